@@ -1,0 +1,22 @@
+# cmake -DSRC=<resources> -DOUT=<package> -P build_package.cmake
+file(MAKE_DIRECTORY ${OUT})
+if(EXISTS ${SRC}/package)
+  file(COPY ${SRC}/package/ DESTINATION ${OUT})
+endif()
+
+set(_font /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Regular.ttf)
+if(NOT EXISTS ${_font})
+  message(FATAL_ERROR "missing ${_font}: run scripts/setup (package fonts-roboto-unhinted)")
+endif()
+file(COPY ${_font} DESTINATION ${OUT}/fonts)
+
+file(GLOB _sql ${SRC}/sql/*.sql)
+foreach(_f IN LISTS _sql)
+  get_filename_component(_name ${_f} NAME_WE)
+  set(_db ${OUT}/${_name}.db)
+  file(REMOVE ${_db})
+  execute_process(COMMAND sqlite3 ${_db} INPUT_FILE ${_f} RESULT_VARIABLE _rc ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "sqlite3 failed on ${_f}: ${_err}")
+  endif()
+endforeach()
