@@ -1,0 +1,47 @@
+#pragma once
+// What the engine knows of the device: language, the browser, quitting, the clock and
+// the game's random source. The host and the test kit set them.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Device {
+public:
+    // Two-letter code such as "es" or "en"; the host reads it from the environment or a
+    // flag, tests set it.
+    static std::string language();
+    static void setLanguage(const std::string& code);
+
+    // Opening a web address is recorded (the headless host has no browser).
+    static void openURL(const std::string& url);
+    static const std::vector<std::string>& openedURLs();
+
+    // Asks the host to end the application after the current frame.
+    static void quit();
+    static bool quitRequested();
+
+    // Current Unix time in whole seconds. Follows the wall clock until a test pins it.
+    static std::int64_t unixTime();
+    static void setUnixTime(std::int64_t seconds);  // pins the clock
+    static void advanceUnixTime(std::int64_t seconds);
+    static void useWallClock();
+
+    // Resets everything above to its start state (test set-up).
+    static void reset();
+};
+
+// The one random source of the game: seedable so tests can pin every draw.
+class Random {
+public:
+    static void seed(std::uint32_t s);
+    // Uniform integer in [lo, hi] (both included); lo when hi < lo.
+    static int intInRange(int lo, int hi);
+    // Uniform float in [0, 1).
+    static float unit();
+    static std::mt19937& engine();
+};
+
+}  // namespace eng

@@ -1,0 +1,69 @@
+#pragma once
+// A variant value: what plists, the Java bridge and custom events carry.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+class Value;
+using ValueVector = std::vector<Value>;
+using ValueMap = std::map<std::string, Value>;
+
+class Value {
+public:
+    enum class Type { Null, Bool, Int, Double, String, Vector, Map };
+
+    Value();
+    Value(bool b);
+    Value(int i);
+    Value(std::int64_t i);
+    Value(double d);
+    Value(const char* s);
+    Value(std::string s);
+    Value(ValueVector v);
+    Value(ValueMap m);
+    Value(const Value& other);
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other);
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
+    Type type() const { return type_; }
+    bool isNull() const { return type_ == Type::Null; }
+    bool isMap() const { return type_ == Type::Map; }
+    bool isVector() const { return type_ == Type::Vector; }
+    bool isString() const { return type_ == Type::String; }
+
+    // Conversions never fail: a value of another type converts as a plist reader would
+    // ("12" -> 12, true -> "true"); a map or vector converts to 0 / false / "".
+    bool asBool() const;
+    std::int64_t asInt() const;
+    double asDouble() const;
+    std::string asString() const;
+
+    // A value that is not of that type answers an empty one (a static empty for const access).
+    const ValueVector& asVector() const;
+    const ValueMap& asMap() const;
+    ValueVector& asVector();  // turns a non-vector into an empty vector first
+    ValueMap& asMap();        // turns a non-map into an empty map first
+
+    bool operator==(const Value& o) const;
+    bool operator!=(const Value& o) const { return !(*this == o); }
+
+    static const Value Null;
+
+private:
+    void reset();
+    Type type_ = Type::Null;
+    bool b_ = false;
+    std::int64_t i_ = 0;
+    double d_ = 0;
+    std::string s_;
+    std::unique_ptr<ValueVector> v_;
+    std::unique_ptr<ValueMap> m_;
+};
+
+}  // namespace eng
