@@ -31,6 +31,7 @@ public:
     bool removeFile(const std::string& path) const;
     // Whole file as bytes; empty (and logged) when it cannot be read.
     std::string readFile(const std::string& path) const;
+    // A relative path is taken inside the writable folder.
     bool writeFile(const std::string& path, const std::string& bytes) const;
 
     // A plist dictionary ("<plist><dict>...") read with an XML parser: dict -> map,

@@ -20,12 +20,17 @@ public:
     // Writes the whole store to its file before returning. Returns false (and logs) when
     // the file could not be written; the value is still kept in memory.
     bool set(const std::string& key, const std::string& value);
+    // Removing a key that is not there writes nothing and answers true; false only when
+    // the file could not be written.
     bool remove(const std::string& key);
     std::size_t size() const;
 
     // Empties the store and deletes its file (log-out).
     void clearAndDeleteFile();
     // Forgets what is in memory and reads the file again (tests, after the writable folder changed).
+    // The store also re-reads by itself when the writable folder has changed since it last
+    // read. A leftover "<file>.new" from a killed write is deleted; a damaged file loads as
+    // an empty store (logged) and is kept aside as "<file>.damaged".
     void reload();
 
     std::string filePath() const;
@@ -33,7 +38,11 @@ public:
 private:
     SettingsStore();
     bool write() const;
-    std::map<std::string, std::string> values_;
+    void follow() const;  // loads the file of the current writable folder if not loaded yet
+    void load(const std::string& path) const;
+    mutable std::map<std::string, std::string> values_;
+    mutable std::string loadedFrom_;
+    mutable bool loaded_ = false;
 };
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace eng {
@@ -20,6 +21,13 @@ public:
     Value(bool b);
     Value(int i);
     Value(std::int64_t i);
+    // Any other integer type (unsigned, long long, std::size_t ...) is an Int too; an
+    // unsigned value beyond the int64 range clamps to its maximum.
+    template <typename T,
+              std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, int> &&
+                                   !std::is_same_v<T, std::int64_t>,
+                               int> = 0>
+    Value(T i) : Value(clampToInt64(i)) {}
     Value(double d);
     Value(const char* s);
     Value(std::string s);
@@ -56,6 +64,13 @@ public:
     static const Value Null;
 
 private:
+    template <typename T>
+    static std::int64_t clampToInt64(T i) {
+        if constexpr (std::is_unsigned_v<T>) {
+            if (static_cast<unsigned long long>(i) > 9223372036854775807ull) return INT64_MAX;
+        }
+        return static_cast<std::int64_t>(i);
+    }
     void reset();
     Type type_ = Type::Null;
     bool b_ = false;
