@@ -6,8 +6,9 @@
 // Manifest lines (blank lines and lines starting with # are skipped):
 //   image <path> <width> <height>
 //   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
-// A file that already exists in the package (real art copied from resources/package)
-// is left as it is.
+// A file that already has the manifest's size (real art copied from resources/package, or
+// an earlier placeholder) is left as it is; one of another size is written again.
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <cstdio>
@@ -55,10 +56,35 @@ bool writeImage(const fs::path& path, int w, int h, const std::vector<unsigned c
     return stbi_write_png(p.c_str(), w, h, channels, px.data(), w * channels) != 0;
 }
 
+// True when the file is there with the wanted size (real art or an earlier placeholder).
+bool upToDate(const fs::path& path, int w, int h) {
+    int fw = 0, fh = 0, comp = 0;
+    return fs::exists(path) && stbi_info(path.string().c_str(), &fw, &fh, &comp) && fw == w && fh == h;
+}
+
+// The manifest's pattern holds exactly one "%d" and nothing else printf would read.
+bool validPattern(const std::string& pattern) {
+    std::size_t at = pattern.find('%');
+    return at != std::string::npos && pattern.compare(at, 2, "%d") == 0 &&
+           pattern.find('%', at + 1) == std::string::npos;
+}
+
 std::string frameName(const std::string& pattern, int i) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, pattern.c_str(), i);
-    return buf;
+    std::size_t at = pattern.find("%d");
+    return pattern.substr(0, at) + std::to_string(i) + pattern.substr(at + 2);
+}
+
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c;
+        }
+    }
+    return out;
 }
 
 bool writeSheet(const fs::path& out, const std::string& plist, const std::string& pattern, int first,
@@ -67,11 +93,10 @@ bool writeSheet(const fs::path& out, const std::string& plist, const std::string
     fs::path plistPath = out / plist;
     fs::path texture = plistPath;
     texture.replace_extension(".png");
-    if (!fs::exists(texture)) {
+    if (!upToDate(texture, fw * count, fh)) {
         auto px = pixels(fw * count, fh, plist, 4);
         if (!writeImage(texture, fw * count, fh, px, 4)) return false;
     }
-    if (fs::exists(plistPath)) return true;
     std::ofstream f(plistPath);
     f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
@@ -79,7 +104,7 @@ bool writeSheet(const fs::path& out, const std::string& plist, const std::string
          "<plist version=\"1.0\">\n<dict>\n  <key>frames</key>\n  <dict>\n";
     for (int i = first; i <= last; ++i) {
         int x = (i - first) * fw;
-        f << "    <key>" << frameName(pattern, i) << "</key>\n    <dict>\n"
+        f << "    <key>" << xmlEscaped(frameName(pattern, i)) << "</key>\n    <dict>\n"
           << "      <key>frame</key><string>{{" << x << ",0},{" << fw << "," << fh << "}}</string>\n"
           << "      <key>offset</key><string>{0,0}</string>\n"
           << "      <key>rotated</key><false/>\n"
@@ -87,7 +112,7 @@ bool writeSheet(const fs::path& out, const std::string& plist, const std::string
           << "    </dict>\n";
     }
     f << "  </dict>\n  <key>metadata</key>\n  <dict>\n    <key>format</key><integer>2</integer>\n"
-      << "    <key>textureFileName</key><string>" << texture.filename().string() << "</string>\n"
+      << "    <key>textureFileName</key><string>" << xmlEscaped(texture.filename().string()) << "</string>\n"
       << "    <key>size</key><string>{" << fw * count << "," << fh << "}</string>\n"
       << "  </dict>\n</dict>\n</plist>\n";
     return static_cast<bool>(f);
@@ -119,13 +144,14 @@ int main(int argc, char** argv) {
             int w = 0, h = 0;
             if (in >> path >> w >> h && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
                 fs::path target = out / path;
-                ok = fs::exists(target) || writeImage(target, w, h, pixels(w, h, path, 3), 3);
+                ok = upToDate(target, w, h) || writeImage(target, w, h, pixels(w, h, path, 3), 3);
             }
         } else if (kind == "sheet") {
             std::string plist, pattern;
             int first = 0, last = -1, w = 0, h = 0;
-            if (in >> plist >> pattern >> first >> last >> w >> h && last >= first && w > 0 && h > 0 &&
-                w * (last - first + 1) <= 16384 && h <= 8192)
+            if (in >> plist >> pattern >> first >> last >> w >> h && validPattern(pattern) && first >= 0 &&
+                last >= first && last - first < 1024 && w > 0 && w <= 8192 && h > 0 && h <= 8192 &&
+                static_cast<long long>(w) * (last - first + 1) <= 16384)
                 ok = writeSheet(out, plist, pattern, first, last, w, h);
         }
         if (!ok) {
