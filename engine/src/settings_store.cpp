@@ -10,6 +10,7 @@
 
 #include <pugixml.hpp>
 
+#include "eng/crypto.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
 
@@ -23,58 +24,6 @@ namespace eng {
 
 namespace {
 
-const char* const kB64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string toBase64(const std::string& in) {
-    std::string out;
-    out.reserve((in.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
-                     static_cast<unsigned char>(in[i + 2]);
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += kB64[(v >> 6) & 63];
-        out += kB64[v & 63];
-    }
-    if (i < in.size()) {
-        unsigned v = static_cast<unsigned char>(in[i]) << 16;
-        bool two = i + 1 < in.size();
-        if (two) v |= static_cast<unsigned char>(in[i + 1]) << 8;
-        out += kB64[(v >> 18) & 63];
-        out += kB64[(v >> 12) & 63];
-        out += two ? kB64[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-int b64Index(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
-bool fromBase64(const std::string& in, std::string& out) {
-    out.clear();
-    if (in.size() % 4 != 0) return false;
-    for (std::size_t i = 0; i < in.size(); i += 4) {
-        bool last = i + 4 == in.size();
-        int a = b64Index(in[i]), b = b64Index(in[i + 1]);
-        int c = in[i + 2] == '=' && last ? -2 : b64Index(in[i + 2]);
-        int d = in[i + 3] == '=' && last ? -2 : b64Index(in[i + 3]);
-        if (a < 0 || b < 0 || c == -1 || d == -1 || (c == -2 && d != -2)) return false;
-        unsigned v = (a << 18) | (b << 12) | ((c < 0 ? 0 : c) << 6) | (d < 0 ? 0 : d);
-        out += static_cast<char>((v >> 16) & 0xff);
-        if (c >= 0) out += static_cast<char>((v >> 8) & 0xff);
-        if (d >= 0) out += static_cast<char>(v & 0xff);
-    }
-    return true;
-}
-
 bool isPlain(const std::string& s) {
     for (unsigned char c : s)
         if (c < 0x20 || c > 0x7e) return false;
@@ -86,7 +35,7 @@ void appendField(std::string& out, const char* tag, const std::string& s) {
     out += tag;
     if (!isPlain(s)) {
         out += " b64=\"1\">";
-        out += toBase64(s);
+        out += Base64::encode(s);
     } else {
         out += '>';
         for (char c : s) {
@@ -108,7 +57,7 @@ bool readField(const pugi::xml_node& n, std::string& out) {
     out = n.child_value();
     if (!n.attribute("b64").as_bool()) return true;
     std::string raw = out;
-    return fromBase64(raw, out);
+    return Base64::decode(raw, out);
 }
 
 std::string serialise(const std::map<std::string, std::string>& values) {

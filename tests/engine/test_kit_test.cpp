@@ -1,0 +1,201 @@
+// The engine fixture itself: each test starts clean and the player-like helpers do what
+// a player would.
+#include <stb/stb_image_write.h>
+
+#include <filesystem>
+
+#include "platform/java_bridge.h"
+#include "support/engine_test.h"
+
+using namespace eng;
+
+namespace {
+
+// A screen with two buttons and a label, each button answering taps inside itself.
+class DemoScreen : public Layer {
+public:
+    static Scene* createScene() {
+        Scene* s = Scene::create();
+        auto* l = new DemoScreen();
+        l->init();
+        l->autorelease();
+        s->addChild(l);
+        return s;
+    }
+    bool init() override {
+        if (!Layer::init()) return false;
+        play = addButton("bt_jugar.png", 240, 520);
+        menu = addButton("bt_menu.png", 240, 300);
+        Label* label = Label::createWithSystemFont("Jugar", "Arial", 30);
+        label->setPosition(240, 520);
+        addChild(label, 1);
+        auto* kl = EventListenerKeyboard::create();
+        kl->onKeyReleased = [this](KeyCode k, Event*) {
+            if (k == KeyCode::BACK) taps.push_back("back");
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(kl, this);
+        return true;
+    }
+    Sprite* addButton(const std::string& image, float x, float y) {
+        Sprite* b = Sprite::create(image);
+        b->setPosition(x, y);
+        addChild(b);
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [this, image](Touch* t, Event* e) {
+            Node* n = e->getCurrentTarget();
+            const Vec2 p = n->convertToNodeSpace(t->getLocation());
+            if (!Rect(0, 0, n->getContentSize().width, n->getContentSize().height).containsPoint(p)) return false;
+            taps.push_back(image);
+            return true;
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, b);
+        return b;
+    }
+    std::vector<std::string> taps;
+    Sprite* play = nullptr;
+    Sprite* menu = nullptr;
+};
+
+class TestKitTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const std::string res = writablePath() + "res/";
+        for (auto [name, w, h] : {std::tuple<const char*, int, int>{"bt_jugar.png", 200, 80}, {"bt_menu.png", 100, 100}}) {
+            std::filesystem::create_directories(res);
+            std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * 3, 200);
+            stbi_write_png((res + name).c_str(), w, h, 3, px.data(), w * 3);
+        }
+        FileUtils::instance().setResourceRoot(res);
+    }
+};
+
+TEST_F(TestKitTest, EachTestStartsClean) {
+    EXPECT_EQ(runningScene(), nullptr);
+    EXPECT_EQ(now(), 0);
+    EXPECT_EQ(Device::language(), "es");
+    EXPECT_EQ(Device::unixTime(), testkit::kStartUnixTime);
+    EXPECT_TRUE(std::filesystem::is_directory(writablePath()));
+    EXPECT_TRUE(std::filesystem::is_empty(writablePath() + "res/") == false);
+    EXPECT_EQ(SettingsStore::instance().size(), 0u);
+    EXPECT_EQ(java.messages().size(), 0u);
+    EXPECT_EQ(Director::instance().getEventDispatcher()->listenerCount(), 0u);
+    // Seeded: the same draws every run.
+    const int first = Random::intInRange(0, 1000000);
+    Random::seed(testkit::kSeed);
+    EXPECT_EQ(Random::intInRange(0, 1000000), first);
+}
+
+TEST_F(TestKitTest, AdvanceRunsExactlyTheTimeAskedInWholeFrames) {
+    Director::instance().runWithScene(Scene::create());
+    advance(0.5);
+    EXPECT_EQ(Director::instance().totalTimeMicros(), 500000);
+    EXPECT_EQ(Director::instance().getTotalFrames(), 30u);
+    advance(0.01);
+    EXPECT_EQ(Director::instance().totalTimeMicros(), 510000);
+    EXPECT_EQ(Director::instance().getTotalFrames(), 31u);
+    frame();
+    EXPECT_EQ(Director::instance().totalTimeMicros(), 510000);
+    advance(30);
+    EXPECT_NEAR(now(), 30.51, 1e-9);
+}
+
+TEST_F(TestKitTest, TapsByImageAndTextHitWhatThePlayerSees) {
+    Director::instance().runWithScene(DemoScreen::createScene());
+    auto* screen = showing<DemoScreen>();
+    ASSERT_NE(screen, nullptr);
+    tapImage("bt_menu.png");
+    tapText("Jugar");  // the label lies over the play button
+    tap(240, 520 + 41);  // just above the play button
+    tapNode(screen->play);
+    EXPECT_EQ(screen->taps, (std::vector<std::string>{"bt_menu.png", "bt_jugar.png", "bt_jugar.png"}));
+}
+
+TEST_F(TestKitTest, FindingSkipsHiddenNodesUnlessAsked) {
+    Director::instance().runWithScene(DemoScreen::createScene());
+    auto* screen = showing<DemoScreen>();
+    screen->menu->setVisible(false);
+    EXPECT_EQ(findByImage("bt_menu.png"), nullptr);
+    EXPECT_EQ(findByImage("bt_menu.png", true), screen->menu);
+    EXPECT_EQ(findByImage("bt_jugar.png"), screen->play);
+    EXPECT_NE(findByText("Jugar"), nullptr);
+    EXPECT_NE(findByTextContaining("uga"), nullptr);
+    EXPECT_EQ(findByText("Jugar ahora"), nullptr);
+    EXPECT_EQ(textsOnScreen(), (std::vector<std::string>{"Jugar"}));
+    screen->setTag(-5555);
+    EXPECT_EQ(findByTag(-5555), screen);
+    EXPECT_EQ(findAllByImage("bt_jugar.png").size(), 1u);
+}
+
+TEST_F(TestKitTest, VisibleOnScreenMeansRunningShownOpaqueAndOnTheCanvas) {
+    Director::instance().runWithScene(DemoScreen::createScene());
+    auto* screen = showing<DemoScreen>();
+    Sprite* b = screen->play;
+    EXPECT_TRUE(isVisibleOnScreen(b));
+    b->setOpacity(0);
+    EXPECT_FALSE(isVisibleOnScreen(b));
+    b->setOpacity(255);
+    b->setPosition(240, 900);  // waiting above the screen
+    EXPECT_FALSE(isVisibleOnScreen(b));
+    b->setPosition(240, 780);
+    EXPECT_TRUE(isVisibleOnScreen(b));
+    screen->setVisible(false);
+    EXPECT_FALSE(isVisibleOnScreen(b));
+    EXPECT_FALSE(isVisibleOnScreen(Sprite::create("bt_menu.png"))) << "not in the running tree";
+}
+
+TEST_F(TestKitTest, ShowingNamesTheScreenOnlyOnceATransitionHasFinished) {
+    Director::instance().runWithScene(Scene::create());
+    Director::instance().replaceScene(TransitionSlideInR::create(0.2f, DemoScreen::createScene()));
+    EXPECT_EQ(showing<DemoScreen>(), nullptr);
+    frame();
+    EXPECT_EQ(showing<DemoScreen>(), nullptr);
+    EXPECT_NE(findByImage("bt_jugar.png"), nullptr) << "its nodes can be found while it slides in";
+    advance(0.2);
+    EXPECT_NE(showing<DemoScreen>(), nullptr);
+}
+
+TEST_F(TestKitTest, TheBackKeyAndTheLog) {
+    Director::instance().runWithScene(DemoScreen::createScene());
+    pressBack();
+    EXPECT_EQ(showing<DemoScreen>()->taps, (std::vector<std::string>{"back"}));
+    eng::log("enviamos al servidor %s", "{}");
+    EXPECT_TRUE(logged("enviamos al servidor"));
+    EXPECT_EQ(loggedCount("enviamos"), 1u);
+    EXPECT_FALSE(logged("recibimos"));
+    clearLog();
+    EXPECT_TRUE(logLines().empty());
+}
+
+TEST_F(TestKitTest, BackgroundAndForegroundGoThroughTheApplication) {
+    struct App : Application {
+        bool applicationDidFinishLaunching() override { return true; }
+        void applicationDidEnterBackground() override {
+            Director::instance().stopAnimation();
+            Director::instance().pause();
+            ++background;
+        }
+        void applicationWillEnterForeground() override {
+            Director::instance().resume();
+            Director::instance().startAnimation();
+            ++foreground;
+        }
+        int background = 0, foreground = 0;
+    } theApp;
+    app = &theApp;
+    goBackground();
+    EXPECT_FALSE(Director::instance().isAnimating());
+    goForeground();
+    EXPECT_TRUE(Director::instance().isAnimating());
+    EXPECT_EQ(theApp.background, 1);
+    EXPECT_EQ(theApp.foreground, 1);
+    app = nullptr;
+}
+
+TEST_F(TestKitTest, TheJavaDoubleIsTheBridgesJavaLayer) {
+    platform::JavaBridge::send("getUID");
+    EXPECT_EQ(java.sent("getUID"), 1u);
+}
+
+}  // namespace

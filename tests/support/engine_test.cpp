@@ -1,0 +1,285 @@
+#include "support/engine_test.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "eng/audio.h"
+#include "platform/java_bridge.h"
+
+namespace {
+
+std::string joined(const std::vector<std::string>& v) {
+    std::ostringstream o;
+    for (std::size_t i = 0; i < v.size(); ++i) o << (i ? ", " : "") << '"' << v[i] << '"';
+    return o.str();
+}
+
+bool nameMatches(const std::string& shown, const std::string& wanted) {
+    if (shown.empty() || wanted.empty()) return false;
+    if (shown == wanted) return true;
+    return shown.size() > wanted.size() && shown[shown.size() - wanted.size() - 1] == '/' &&
+           shown.compare(shown.size() - wanted.size(), wanted.size(), wanted) == 0;
+}
+
+bool showsImage(const eng::Sprite* s, const std::string& image) {
+    return nameMatches(s->getImageName(), image) || nameMatches(s->getFrameName(), image) ||
+           nameMatches(s->getImagePath(), image);
+}
+
+}  // namespace
+
+EngineTest::EngineTest() : javaPtr_(std::make_shared<JavaLayerDouble>()), java(*javaPtr_) {}
+
+EngineTest::~EngineTest() = default;
+
+void EngineTest::SetUp() {
+    ASSERT_FALSE(scratch_.path().empty()) << "no temporary folder could be made";
+    const char* echo = std::getenv("VORLINDO_TEST_LOG");
+    eng::Log::setSink([this](const std::string& line) { log_.push_back(line); });
+    eng::Log::setEcho(echo && *echo && std::string(echo) != "0");
+
+    eng::Director::instance().reset();
+    eng::MainQueue::clear();
+
+    eng::FileUtils& fu = eng::FileUtils::instance();
+    fu.setResourceRoot(packageDir());
+    fu.setSearchPaths({});
+    fu.setWritablePath(scratch_.path());
+
+    eng::Device::reset();
+    eng::Device::setLanguage("es");
+    eng::Device::setUnixTime(testkit::kStartUnixTime);
+    eng::Random::seed(testkit::kSeed);
+    eng::AudioEngine::reset();
+
+    eng::SettingsStore::instance().reload();
+
+    platform::JavaBridge::reset();
+    platform::JavaBridge::setJavaLayer(javaPtr_);
+}
+
+void EngineTest::TearDown() {
+    // Scenes exit and release here, while the log is still captured.
+    eng::Director::instance().reset();
+    eng::MainQueue::clear();
+    platform::JavaBridge::reset();
+    eng::AudioEngine::reset();
+    eng::SettingsStore::instance().reload();
+    eng::Device::reset();
+    eng::Log::setSink(nullptr);
+    eng::Log::setEcho(false);
+}
+
+std::string EngineTest::packageDir() { return VORLINDO_PACKAGE_DIR; }
+
+// ---------------------------------------------------------------- time
+
+void EngineTest::advance(double seconds) {
+    // Whole microseconds, as the engine counts them, so the frames add up exactly.
+    eng::Micros left = eng::toMicros(seconds);
+    const eng::Micros step = eng::toMicros(testkit::kFrame);
+    while (left > 0) {
+        const eng::Micros d = left < step ? left : step;
+        eng::Director::instance().mainLoop(eng::toSeconds(d));
+        left -= d;
+    }
+}
+
+void EngineTest::frame() { eng::Director::instance().mainLoop(0); }
+
+void EngineTest::frames(int n) {
+    for (int i = 0; i < n; ++i) eng::Director::instance().mainLoop(testkit::kFrame);
+}
+
+double EngineTest::now() const { return eng::Director::instance().totalTime(); }
+
+// ---------------------------------------------------------------- touches
+
+void EngineTest::tap(float x, float y) {
+    eng::EventDispatcher* d = eng::Director::instance().getEventDispatcher();
+    const int id = nextTouchId_++;
+    d->touchBegan(id, eng::Vec2(x, y));
+    d->touchEnded(id, eng::Vec2(x, y));
+}
+
+void EngineTest::touchDown(float x, float y) {
+    eng::EventDispatcher* d = eng::Director::instance().getEventDispatcher();
+    if (heldTouch_) d->touchCancelled(heldTouch_, heldAt_);
+    heldTouch_ = nextTouchId_++;
+    heldAt_ = eng::Vec2(x, y);
+    d->touchBegan(heldTouch_, heldAt_);
+}
+
+void EngineTest::touchMove(float x, float y) {
+    if (!heldTouch_) {
+        ADD_FAILURE() << "touchMove(" << x << ", " << y << ") without touchDown()";
+        return;
+    }
+    heldAt_ = eng::Vec2(x, y);
+    eng::Director::instance().getEventDispatcher()->touchMoved(heldTouch_, heldAt_);
+}
+
+void EngineTest::touchUp(float x, float y) {
+    if (!heldTouch_) {
+        ADD_FAILURE() << "touchUp(" << x << ", " << y << ") without touchDown()";
+        return;
+    }
+    eng::Director::instance().getEventDispatcher()->touchEnded(heldTouch_, eng::Vec2(x, y));
+    heldTouch_ = 0;
+}
+
+void EngineTest::touchCancel(float x, float y) {
+    if (!heldTouch_) return;
+    eng::Director::instance().getEventDispatcher()->touchCancelled(heldTouch_, eng::Vec2(x, y));
+    heldTouch_ = 0;
+}
+
+void EngineTest::tapNode(const eng::Node* node) {
+    if (!node) {
+        ADD_FAILURE() << "tapNode: no node to tap";
+        return;
+    }
+    tap(centreOf(node));
+}
+
+eng::Node* EngineTest::tapImage(const std::string& image) {
+    eng::Sprite* s = findByImage(image);
+    if (!s) {
+        ADD_FAILURE() << "tapImage: nothing visible shows \"" << image << "\"";
+        return nullptr;
+    }
+    tapNode(s);
+    return s;
+}
+
+eng::Label* EngineTest::tapText(const std::string& text) {
+    eng::Label* l = findByText(text);
+    if (!l) {
+        ADD_FAILURE() << "tapText: no visible label shows \"" << text << "\"; on screen: " << joined(textsOnScreen());
+        return nullptr;
+    }
+    tapNode(l);
+    return l;
+}
+
+// ---------------------------------------------------------------- keys
+
+void EngineTest::pressBack() { pressKey(eng::KeyCode::BACK); }
+
+void EngineTest::pressKey(eng::KeyCode code) {
+    eng::EventDispatcher* d = eng::Director::instance().getEventDispatcher();
+    d->keyPressed(code);
+    d->keyReleased(code);
+}
+
+// ---------------------------------------------------------------- application
+
+void EngineTest::goBackground() {
+    if (!app) {
+        ADD_FAILURE() << "goBackground: the test has set no application (app)";
+        return;
+    }
+    app->applicationDidEnterBackground();
+}
+
+void EngineTest::goForeground() {
+    if (!app) {
+        ADD_FAILURE() << "goForeground: the test has set no application (app)";
+        return;
+    }
+    app->applicationWillEnterForeground();
+}
+
+// ---------------------------------------------------------------- finding
+
+eng::Scene* EngineTest::runningScene() const { return eng::Director::instance().getRunningScene(); }
+
+std::vector<eng::Node*> EngineTest::allNodes(bool includeHidden) const {
+    std::vector<eng::Node*> v;
+    eng::Scene* s = runningScene();
+    if (!s) return v;
+    s->visitInDrawOrder([&](eng::Node* n) {
+        if (includeHidden || n->isVisibleInTree()) v.push_back(n);
+    });
+    // Front to back.
+    return std::vector<eng::Node*>(v.rbegin(), v.rend());
+}
+
+std::vector<eng::Sprite*> EngineTest::findAllByImage(const std::string& image, bool includeHidden) const {
+    std::vector<eng::Sprite*> out;
+    for (eng::Node* n : allNodes(includeHidden))
+        if (auto* s = dynamic_cast<eng::Sprite*>(n))
+            if (showsImage(s, image)) out.push_back(s);
+    return out;
+}
+
+eng::Sprite* EngineTest::findByImage(const std::string& image, bool includeHidden) const {
+    auto all = findAllByImage(image, includeHidden);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<eng::Label*> EngineTest::findAllByText(const std::string& text, bool includeHidden) const {
+    std::vector<eng::Label*> out;
+    for (eng::Node* n : allNodes(includeHidden))
+        if (auto* l = dynamic_cast<eng::Label*>(n))
+            if (l->getString() == text) out.push_back(l);
+    return out;
+}
+
+eng::Label* EngineTest::findByText(const std::string& text, bool includeHidden) const {
+    auto all = findAllByText(text, includeHidden);
+    return all.empty() ? nullptr : all.front();
+}
+
+eng::Label* EngineTest::findByTextContaining(const std::string& piece, bool includeHidden) const {
+    for (eng::Node* n : allNodes(includeHidden))
+        if (auto* l = dynamic_cast<eng::Label*>(n))
+            if (l->getString().find(piece) != std::string::npos) return l;
+    return nullptr;
+}
+
+std::vector<eng::Node*> EngineTest::findAllByTag(int tag, bool includeHidden) const {
+    std::vector<eng::Node*> out;
+    for (eng::Node* n : allNodes(includeHidden))
+        if (n->getTag() == tag) out.push_back(n);
+    return out;
+}
+
+eng::Node* EngineTest::findByTag(int tag, bool includeHidden) const {
+    auto all = findAllByTag(tag, includeHidden);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<std::string> EngineTest::textsOnScreen() const {
+    std::vector<std::string> out;
+    for (eng::Node* n : allNodes(false))
+        if (auto* l = dynamic_cast<eng::Label*>(n)) out.push_back(l->getString());
+    return out;
+}
+
+bool EngineTest::isVisibleOnScreen(const eng::Node* node) {
+    if (!node || !node->isRunning() || !node->isVisibleInTree() || node->effectiveOpacity() == 0) return false;
+    const eng::Rect box = node->getWorldBoundingBox();
+    const eng::Size canvas = eng::Director::instance().getWinSize();
+    const eng::Rect screen(0, 0, canvas.width, canvas.height);
+    return box.getMaxX() > screen.getMinX() && box.getMinX() < screen.getMaxX() && box.getMaxY() > screen.getMinY() &&
+           box.getMinY() < screen.getMaxY();
+}
+
+eng::Vec2 EngineTest::centreOf(const eng::Node* node) {
+    if (!node) return eng::Vec2();
+    const eng::Size s = node->getContentSize();
+    return node->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
+}
+
+// ---------------------------------------------------------------- log
+
+bool EngineTest::logged(const std::string& text) const { return loggedCount(text) > 0; }
+
+std::size_t EngineTest::loggedCount(const std::string& text) const {
+    std::size_t n = 0;
+    for (const std::string& l : log_)
+        if (l.find(text) != std::string::npos) ++n;
+    return n;
+}
