@@ -1,0 +1,188 @@
+#include "services/BDLocal.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "eng/log.h"
+#include "eng/settings_store.h"
+#include "services/Utilidades.h"
+
+#define BDLOCAL_CLAVE(nombre) const char* const BDLocal::nombre = #nombre
+
+BDLOCAL_CLAVE(BD_LOCAL_VALORES_INICIALES);
+BDLOCAL_CLAVE(BD_LOCAL_ID_USUARIO);
+BDLOCAL_CLAVE(BD_LOCAL_NOMBRE_USUARIO);
+BDLOCAL_CLAVE(BD_LOCAL_MAIL_USUARIO);
+BDLOCAL_CLAVE(BD_LOCAL_ID_FB);
+BDLOCAL_CLAVE(BD_LOCAL_SOY_INVITADO);
+BDLOCAL_CLAVE(BD_LOCAL_TOKEN);
+BDLOCAL_CLAVE(BD_LOCAL_UID);
+BDLOCAL_CLAVE(BD_LOCAL_PAIS);
+BDLOCAL_CLAVE(BD_LOCAL_MOSTRAR_AMIGOS_GLOPTERA);
+BDLOCAL_CLAVE(BD_LOCAL_MOSTRAR_PUBLICIDAD);
+BDLOCAL_CLAVE(BD_LOCAL_PARTIDA_10);
+BDLOCAL_CLAVE(BD_LOCAL_PARTIDA_SOLO);
+BDLOCAL_CLAVE(BD_LOCAL_PARTIDA_SOLO_TEMP);
+BDLOCAL_CLAVE(BD_LOCAL_ID_CHISTE);
+BDLOCAL_CLAVE(BD_LOCAL_LOGROS_NUEVOS);
+BDLOCAL_CLAVE(BD_LOCAL_ANIMACION_GANAR);
+BDLOCAL_CLAVE(BD_LOCAL_FIN_TRAMPAS);
+BDLOCAL_CLAVE(BD_LOCAL_AYUDA_MOSTRADA);
+BDLOCAL_CLAVE(BD_LOCAL_ID_ROOM);
+BDLOCAL_CLAVE(BD_LOCAL_SONIDO);
+BDLOCAL_CLAVE(BD_LOCAL_VIBRACION_JUEGO);
+BDLOCAL_CLAVE(BD_LOCAL_RECIBIR_NOTIS);
+BDLOCAL_CLAVE(BD_LOCAL_NOTIS_SONIDO);
+BDLOCAL_CLAVE(BD_LOCAL_NOTIS_VIBRACION);
+BDLOCAL_CLAVE(BD_LOCAL_NOTIS_LUMINOSO);
+BDLOCAL_CLAVE(BD_LOCAL_NOTIS_AGRUPAR);
+BDLOCAL_CLAVE(BD_LOCAL_NOTIS_CAMPANA);
+BDLOCAL_CLAVE(BD_LOCAL_JUEGO_TURNOS);
+BDLOCAL_CLAVE(IDIOMA_PANEL);
+
+#undef BDLOCAL_CLAVE
+
+namespace {
+
+BDLocal::ObservadorEscritura& observador() {
+    static BDLocal::ObservadorEscritura o;
+    return o;
+}
+
+bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Leading decimal integer: blanks, one sign, digits up to the first non-digit; no digits
+// gives 0; a value beyond the 32-bit range gives the nearest end.
+int enteroInicial(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size() && esBlanco(s[i])) ++i;
+    bool negativo = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negativo = s[i] == '-';
+        ++i;
+    }
+    long long v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1) {
+            v = static_cast<long long>(INT_MAX) + 1;
+        }
+    }
+    if (negativo) v = -v;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < INT_MIN) return INT_MIN;
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+bool BDLocal::leer(const char* key, std::string& texto) {
+    texto.clear();
+    if (key == nullptr) return false;
+    const eng::SettingsStore& store = eng::SettingsStore::instance();
+    const std::string clave = Utilidades::encriptar(key);
+    if (!store.has(clave)) return false;
+    if (!Utilidades::desencriptar(store.get(clave), texto)) {
+        eng::log("BDLocal: the stored value of %s cannot be deciphered; it reads as missing", key);
+        texto.clear();
+        return false;
+    }
+    return true;
+}
+
+bool BDLocal::escribir(const char* key, const std::string& texto) {
+    if (key == nullptr) return false;
+    if (observador()) observador()(key);
+    return eng::SettingsStore::instance().set(Utilidades::encriptar(key), Utilidades::encriptar(texto));
+}
+
+bool BDLocal::hayValor(const char* key) {
+    std::string texto;
+    return leer(key, texto);
+}
+
+bool BDLocal::getBoolForKey(const char* key) {
+    std::string texto;
+    if (!leer(key, texto)) return false;
+    return !(texto == "false" || texto == "0");
+}
+
+void BDLocal::setTrueForKey(const char* key) { escribir(key, "true"); }
+void BDLocal::setFalseForKey(const char* key) { escribir(key, "false"); }
+
+int BDLocal::getIntForKey(const char* key) {
+    std::string texto;
+    if (!leer(key, texto)) return -1;
+    return enteroInicial(texto);
+}
+
+void BDLocal::setIntForKey(const char* key, int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%d", value);
+    escribir(key, buf);
+}
+
+std::string BDLocal::getStringForKey(const char* key) {
+    eng::log("key %s", key ? key : "(null)");
+    std::string texto;
+    leer(key, texto);
+    return texto;
+}
+
+void BDLocal::setStringForKey(const char* key, const char* value) {
+    escribir(key, value ? std::string(value) : std::string());
+}
+
+void BDLocal::setStringForKey(const char* key, const std::string& value) { escribir(key, value); }
+
+bool BDLocal::mostrarYGuardar(const char* key) {
+    if (getBoolForKey(key)) {
+        eng::log("mostrarYGuardar false %s", key ? key : "(null)");
+        return false;
+    }
+    setTrueForKey(key);
+    eng::log("mostrarYGuardar true");
+    return true;
+}
+
+void BDLocal::actualizarPubliCompleta() {
+    const int actual = getIntForKey(BD_LOCAL_MOSTRAR_PUBLICIDAD);
+    setIntForKey(BD_LOCAL_MOSTRAR_PUBLICIDAD, actual == INT_MAX ? actual : actual + 1);
+}
+
+void BDLocal::resetearPubliCompleta() { setIntForKey(BD_LOCAL_MOSTRAR_PUBLICIDAD, 1); }
+
+int BDLocal::obtenerPubliCompleta() { return getIntForKey(BD_LOCAL_MOSTRAR_PUBLICIDAD); }
+
+bool BDLocal::escribirValoresInicialesSiFaltan(FormaValoresIniciales forma) {
+    if (getBoolForKey(BD_LOCAL_VALORES_INICIALES)) return false;
+    const bool arranque = forma == FormaValoresIniciales::Arranque;
+    const auto verdadero = [](const char* k) { return escribir(k, "true"); };
+    const auto entero = [](const char* k, int v) { return escribir(k, std::to_string(v)); };
+
+    bool todos = true;
+    todos &= entero(BD_LOCAL_ID_USUARIO, 0);
+    todos &= verdadero(BD_LOCAL_SONIDO);
+    todos &= verdadero(BD_LOCAL_RECIBIR_NOTIS);
+    todos &= verdadero(BD_LOCAL_NOTIS_SONIDO);
+    todos &= verdadero(BD_LOCAL_NOTIS_AGRUPAR);
+    todos &= verdadero(BD_LOCAL_NOTIS_CAMPANA);
+    todos &= verdadero(BD_LOCAL_NOTIS_LUMINOSO);
+    todos &= verdadero(BD_LOCAL_NOTIS_VIBRACION);
+    if (arranque) {
+        todos &= escribir(BD_LOCAL_JUEGO_TURNOS, "false");
+        todos &= escribir(BD_LOCAL_SOY_INVITADO, "false");
+    }
+    todos &= entero("ACTUALIZAR_APP", 0);
+    todos &= entero("PUNTUAR_APP", 50);
+    if (!todos) {
+        // Leave the flag unset so the next start tries again rather than trusting
+        // defaults that never reached the file.
+        eng::log("BDLocal: some first-run settings could not be written; they will be written again");
+        return true;
+    }
+    escribir(BD_LOCAL_VALORES_INICIALES, "true");
+    return true;
+}
+
+void BDLocal::observarEscrituras(ObservadorEscritura o) { observador() = std::move(o); }

@@ -1,0 +1,35 @@
+#pragma once
+// The game-level test fixture: the engine fixture plus the game's own state put back to
+// its start values for every test (deployment settings, the splash exits, the run-time
+// switches), and startApp() to start the real application as the engine would.
+//
+//   Pantallas::setEntrada([] { return MiPantalla::createScene(); });
+//   startApp();          // start-up, then the splash
+//   advance(1.0);        // 0.5 s splash, 0.5 s fade
+//   EXPECT_TRUE(showing<MiPantalla>());
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "support/engine_test.h"
+
+class GameTest : public EngineTest {
+protected:
+    GameTest();
+    ~GameTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the application delegate (once per test), sets it as `app`, and runs what
+    // the engine runs at launch: the context attributes, then the start-up, which shows
+    // the splash. Answers what the start-up answered.
+    bool startApp();
+
+    // The running application (nullptr before startApp()).
+    AppDelegate* appDelegate() const { return delegate_.get(); }
+
+    // Stores an account as the log-in screens leave it (user id, name, token).
+    static void storeAccount(int userId, const char* name = "jugador", const char* token = "token-de-prueba");
+
+private:
+    std::unique_ptr<AppDelegate> delegate_;
+};
