@@ -1,0 +1,336 @@
+#include "realtime/EventosPartida.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "rapidjson/document.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
+
+using platform::rt::Table;
+using platform::rt::Value;
+
+namespace {
+
+// Fields of a match record a peer may not set (see limpiarPartida).
+const char* const kCamposAjenos[] = {"token", "newToken", "deviceID", "contrarios",
+                                     "tachados", "nombres", "puntos_tachados", "numGanados"};
+const char* const kCamposPrivados[] = {"token", "newToken", "deviceID"};
+
+// Integer fields of a record and the range a sound record keeps them in.
+struct CampoEntero {
+    const char* nombre;
+    std::int64_t minimo;
+    std::int64_t maximo;
+};
+const CampoEntero kEnteros[] = {
+    {"idPartida", 0, INT32_MAX}, {"idUsuario", 0, INT32_MAX}, {"vidas1", 0, 3},       {"vidas2", 0, 3},
+    {"ganador", INT32_MIN, INT32_MAX}, {"miTurno", 0, 1},     {"master", 0, 1},       {"ronda", 0, INT32_MAX},
+    {"peticion", 0, INT32_MAX},  {"numAciertos", 0, INT32_MAX}, {"hayFallo", INT32_MIN, INT32_MAX},
+};
+
+const char* tipoDe(const Value* v) { return v ? Value::typeName(v->type()) : "nothing"; }
+
+// Nesting of a parsed document, walked without recursion so that a deep document from a
+// peer cannot exhaust the stack; stops counting past `tope`.
+int profundidad(const rapidjson::Value& raiz, int tope) {
+    std::vector<std::pair<const rapidjson::Value*, int>> pila{{&raiz, 1}};
+    int maxima = 0;
+    while (!pila.empty()) {
+        auto [v, d] = pila.back();
+        pila.pop_back();
+        if (!v->IsObject() && !v->IsArray()) continue;
+        if (d > maxima) maxima = d;
+        if (maxima > tope) return maxima;
+        if (v->IsObject()) {
+            for (auto it = v->MemberBegin(); it != v->MemberEnd(); ++it) pila.emplace_back(&it->value, d + 1);
+        } else {
+            for (auto it = v->Begin(); it != v->End(); ++it) pila.emplace_back(&*it, d + 1);
+        }
+    }
+    return maxima;
+}
+
+bool textoPregunta(const rapidjson::Value& p, const char* campo, std::size_t maximo, std::string& valor,
+                   std::string& motivo) {
+    auto it = p.FindMember(campo);
+    if (it == p.MemberEnd()) {
+        valor.clear();
+        return true;
+    }
+    if (!it->value.IsString()) {
+        motivo = std::string("question field \"") + campo + "\" is not a text";
+        return false;
+    }
+    valor.assign(it->value.GetString(), it->value.GetStringLength());
+    if (!EventosPartida::textoValido(valor, 0, maximo, false)) {
+        motivo = std::string("question field \"") + campo + "\" is too long or holds control characters";
+        return false;
+    }
+    return true;
+}
+
+bool preguntasValidas(const rapidjson::Value& preguntas, std::string& motivo) {
+    if (!preguntas.IsArray()) {
+        motivo = "\"preguntas\" is not an array";
+        return false;
+    }
+    if (preguntas.Empty()) {
+        motivo = "\"preguntas\" is empty";
+        return false;
+    }
+    if (preguntas.Size() > EventosPartida::MAX_PREGUNTAS) {
+        motivo = "too many questions (" + std::to_string(preguntas.Size()) + ")";
+        return false;
+    }
+    std::string texto, respuesta, media;
+    for (const auto& p : preguntas.GetArray()) {
+        if (!p.IsObject()) {
+            motivo = "a question is not an object";
+            return false;
+        }
+        if (!textoPregunta(p, "pregunta", EventosPartida::MAX_PREGUNTA, texto, motivo) ||
+            !textoPregunta(p, "respuesta", EventosPartida::MAX_RESPUESTA, respuesta, motivo) ||
+            !textoPregunta(p, "respuestaMedia", EventosPartida::MAX_RESPUESTA, media, motivo))
+            return false;
+        // The board fills the shown answer letter by letter until it equals the answer, so
+        // the two must line up byte for byte outside the blanks.
+        if (media.size() != respuesta.size()) {
+            motivo = "an answer-as-shown does not match its answer's length";
+            return false;
+        }
+        for (std::size_t i = 0; i < media.size(); ++i) {
+            if (media[i] != '_' && media[i] != respuesta[i]) {
+                motivo = "an answer-as-shown differs from its answer outside the blanks";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EventosPartida::textoValido(const std::string& s, std::size_t minimo, std::size_t maximo, bool sinComa) {
+    if (s.size() < minimo || s.size() > maximo) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7f || (sinComa && c == ',')) return false;
+            ++i;
+            continue;
+        }
+        std::size_t largo;
+        std::uint32_t cp;
+        if ((c & 0xe0) == 0xc0) {
+            largo = 2;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            largo = 3;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            largo = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + largo > n) return false;
+        for (std::size_t k = 1; k < largo; ++k) {
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3f);
+        }
+        static const std::uint32_t kMinimo[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinimo[largo] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        if (cp >= 0x80 && cp < 0xa0) return false;  // C1 control characters
+        i += largo;
+    }
+    return true;
+}
+
+bool EventosPartida::limpiarPartida(const std::string& json, std::string& limpio, std::string& motivo) {
+    if (json.size() > MAX_JSON) {
+        motivo = "match record of " + std::to_string(json.size()) + " bytes is too long";
+        return false;
+    }
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag>(json.data(), json.size());
+    if (doc.HasParseError()) {
+        motivo = "match record is not valid JSON";
+        return false;
+    }
+    if (!doc.IsObject()) {
+        motivo = "match record is not a JSON object";
+        return false;
+    }
+    if (profundidad(doc, MAX_PROFUNDIDAD_JSON) > MAX_PROFUNDIDAD_JSON) {
+        motivo = "match record nests too deep";
+        return false;
+    }
+    for (const char* campo : kCamposAjenos) doc.RemoveMember(campo);
+    for (const auto& e : kEnteros) {
+        auto it = doc.FindMember(e.nombre);
+        if (it == doc.MemberEnd()) continue;
+        if (!it->value.IsInt64() || it->value.GetInt64() < e.minimo || it->value.GetInt64() > e.maximo) {
+            motivo = std::string("\"") + e.nombre + "\" is not an integer in range";
+            return false;
+        }
+    }
+    auto nombre = doc.FindMember("nombre");
+    if (nombre != doc.MemberEnd()) {
+        if (!nombre->value.IsString() ||
+            !textoValido(std::string(nombre->value.GetString(), nombre->value.GetStringLength()), 0, MAX_NOMBRE, true)) {
+            motivo = "\"nombre\" is not a valid name";
+            return false;
+        }
+    }
+    for (const char* campo : {"idioma", "idFB"}) {
+        auto it = doc.FindMember(campo);
+        if (it == doc.MemberEnd()) continue;
+        const std::size_t tope = std::strcmp(campo, "idioma") == 0 ? MAX_IDIOMA : MAX_ID_FB;
+        if (!it->value.IsString() ||
+            !textoValido(std::string(it->value.GetString(), it->value.GetStringLength()), 0, tope, true)) {
+            motivo = std::string("\"") + campo + "\" is not a valid text";
+            return false;
+        }
+    }
+    auto aleatoria = doc.FindMember("aleatoria");
+    if (aleatoria != doc.MemberEnd() && !aleatoria->value.IsBool()) {
+        motivo = "\"aleatoria\" is not a boolean";
+        return false;
+    }
+    auto preguntas = doc.FindMember("preguntas");
+    if (preguntas == doc.MemberEnd()) {
+        motivo = "match record has no questions";
+        return false;
+    }
+    if (!preguntasValidas(preguntas->value, motivo)) return false;
+    auto ronda = doc.FindMember("ronda");
+    if (ronda != doc.MemberEnd() && ronda->value.GetInt64() >= static_cast<std::int64_t>(preguntas->value.Size())) {
+        motivo = "\"ronda\" is past the last question";
+        return false;
+    }
+    auto master = doc.FindMember("master");
+    if (master != doc.MemberEnd()) master->value.SetInt(0);
+
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    limpio.assign(buffer.GetString(), buffer.GetSize());
+    return true;
+}
+
+std::string EventosPartida::sinDatosPrivados(const std::string& json) {
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+    if (doc.HasParseError() || !doc.IsObject() || profundidad(doc, 64) > 64) return json;
+    for (const char* campo : kCamposPrivados) doc.RemoveMember(campo);
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    doc.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+bool EventosPartida::leerUnido(const Table& t, int& idUsuario, std::string& nombre, std::string& idFb,
+                               std::string& motivo) {
+    const auto* id = t.getInt(CLAVE_ID_USUARIO);
+    if (!id) {
+        motivo = std::string("key 1 (user id) is ") + tipoDe(t.find(CLAVE_ID_USUARIO)) + ", not an int";
+        return false;
+    }
+    if (*id <= 0) {
+        motivo = "key 1 (user id) is not above 0";
+        return false;
+    }
+    const auto* n = t.getText(CLAVE_NOMBRE);
+    if (!n) {
+        motivo = std::string("key 2 (name) is ") + tipoDe(t.find(CLAVE_NOMBRE)) + ", not a text";
+        return false;
+    }
+    if (!textoValido(*n, 1, MAX_NOMBRE, true)) {
+        motivo = "key 2 (name) is empty, too long, or holds a comma or control characters";
+        return false;
+    }
+    std::string fb;
+    if (const auto* v = t.find(CLAVE_ID_FB)) {
+        const auto* f = v->asText();
+        if (!f) {
+            motivo = std::string("key 3 (Facebook id) is ") + tipoDe(v) + ", not a text";
+            return false;
+        }
+        if (!textoValido(*f, 0, MAX_ID_FB, true)) {
+            motivo = "key 3 (Facebook id) is too long or holds a comma or control characters";
+            return false;
+        }
+        fb = *f;
+    }
+    idUsuario = *id;
+    nombre = *n;
+    idFb = std::move(fb);
+    return true;
+}
+
+bool EventosPartida::leerEmpezar(const Table& t, std::string& json, int& idPartida, std::string& motivo) {
+    const auto* texto = t.getText(CLAVE_JSON);
+    if (!texto) {
+        motivo = std::string("key 4 (match record) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
+        return false;
+    }
+    const auto* id = t.getInt(CLAVE_ID_PARTIDA);
+    if (!id) {
+        motivo = std::string("key 9 (match id) is ") + tipoDe(t.find(CLAVE_ID_PARTIDA)) + ", not an int";
+        return false;
+    }
+    if (*id <= 0) {
+        motivo = "key 9 (match id) is not above 0";
+        return false;
+    }
+    std::string limpio;
+    if (!limpiarPartida(*texto, limpio, motivo)) return false;
+    json = std::move(limpio);
+    idPartida = *id;
+    return true;
+}
+
+bool EventosPartida::leerMovimiento(const Table& t, bool& acertado, bool& cambioTurno, std::string& motivo) {
+    const auto* a = t.getBool(CLAVE_ACERTADO);
+    const auto* c = t.getBool(CLAVE_CAMBIO_TURNO);
+    if (!a || !c) {
+        motivo = std::string("keys 8 and 5 must be bools; they are ") + tipoDe(t.find(CLAVE_ACERTADO)) + " and " +
+                 tipoDe(t.find(CLAVE_CAMBIO_TURNO));
+        return false;
+    }
+    acertado = *a;
+    cambioTurno = *c;
+    return true;
+}
+
+bool EventosPartida::leerPreguntas(const Table& t, std::string& json, std::string& motivo) {
+    const auto* texto = t.getText(CLAVE_JSON);
+    if (!texto) {
+        motivo = std::string("key 4 (match record) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
+        return false;
+    }
+    std::string limpio;
+    if (!limpiarPartida(*texto, limpio, motivo)) return false;
+    json = std::move(limpio);
+    return true;
+}
+
+bool EventosPartida::leerLetra(const Table& t, std::string& letra, std::string& motivo) {
+    const auto* texto = t.getText(CLAVE_JSON);
+    if (!texto) {
+        motivo = std::string("key 4 (letter) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
+        return false;
+    }
+    const char c = texto->empty() ? '\0' : (*texto)[0];
+    const bool tecla = texto->size() == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+    if (*texto != "BORRAR" && !tecla) {
+        motivo = "key 4 (letter) is neither \"BORRAR\" nor one letter or digit";
+        return false;
+    }
+    letra = *texto;
+    return true;
+}
