@@ -1,0 +1,191 @@
+// Facebook log-in and screenshot sharing, for every screen.
+//
+// Log-in: the spinner, "loginFB" to the Java layer, its answer ("loginFBCompleto" or
+// "loginFBError"), then "guardar_id_fb" to the game server with the player's Facebook
+// id; once stored, the Facebook friends list (fbAmigos) or the pending screenshot.
+// Sharing: the screen is captured into "plovinca_screenshot.png" in the writable folder,
+// "compartirFBcaptura" asks the Java layer to share it, and its answer ends the share.
+//
+// Constantes::LOGANDO_FB is true from "loginFB" to its answer, so that the application
+// going to the background for the Facebook dialog leaves the screen alone.
+#include <string>
+
+#include "eng/actions.h"
+#include "eng/director.h"
+#include "eng/layer.h"
+#include "eng/log.h"
+#include "eng/render.h"
+#include "eng/sprite.h"
+#include "eng/value.h"
+#include "model/Constantes.h"
+#include "model/MensajeError.h"
+#include "model/Usuario.h"
+#include "platform/java_bridge.h"
+#include "services/BDLocal.h"
+#include "services/HacerPeticion.h"
+#include "services/MensajesJava.h"
+#include "services/PublicidadAdmob.h"
+#include "services/Utilidades.h"
+#include "ui/Alertas.h"
+
+namespace {
+
+// The screen whose log-in is under way (its guard), or null. Only compared, never
+// followed: the screen may be gone.
+const void* g_loginEnCurso = nullptr;
+
+// Seconds the share-success picture stays.
+constexpr float kSegundosCompartido = 1.8f;
+
+// A member of a map answer; Null for a missing one or an answer that is not a map.
+const eng::Value& campo(const eng::Value& valor, const char* clave) {
+    const eng::ValueMap& m = valor.asMap();
+    auto it = m.find(clave);
+    return it == m.end() ? eng::Value::Null : it->second;
+}
+
+void terminarLogin() {
+    Constantes::LOGANDO_FB = false;
+    g_loginEnCurso = nullptr;
+}
+
+}  // namespace
+
+Alertas::GuardaLoginFB::~GuardaLoginFB() {
+    // The screen goes before the Java layer answered: the answer will never reach it,
+    // so nothing else would end the log-in.
+    if (g_loginEnCurso == this) {
+        eng::log("Alertas: la pantalla del login de Facebook se ha ido");
+        terminarLogin();
+        platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
+    }
+}
+
+// ------------------------------------------------------------------ log-in
+
+void Alertas::loginFB() {
+    eng::log("Alertas::loginFB");
+    mostrarCargando();
+    Constantes::LOGANDO_FB = true;
+    g_loginEnCurso = &guardaLoginFB_;
+    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB, this,
+                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); });
+    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, this,
+                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBError(nodo, valor); });
+    MensajesJava::loginFB();
+}
+
+void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
+    eng::log("Alertas::loginFBCompleto");
+    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
+    terminarLogin();
+
+    const std::string idFB = valor.isMap() ? campo(valor, "idFB").asString() : std::string();
+    if (idFB.empty()) {
+        // Without an id there is nothing to save: end the log-in as a failed one rather
+        // than leave the spinner up for good.
+        eng::log("Alertas::loginFBCompleto sin idFB");
+        ocultarCargando();
+        mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+        return;
+    }
+    eng::log("idFB %s", idFB.c_str());
+    idFBEnviado_ = idFB;
+    Usuario bean;
+    bean.setString("idFB", idFB);
+    bean.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
+    bean.setString("nombre", campo(valor, "nombre").asString());
+    bean.setString("mail", campo(valor, "email").asString());
+    bean.setString("accion", Constantes::ACCION_GUARDAR_ID_FB);
+    // The spinner stays up until the server answers.
+    HacerPeticion::peticion(bean.serialize(), {this, &Alertas::recivirLoginFBCompleto});
+}
+
+void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
+    ocultarCargando();
+    mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
+    terminarLogin();
+}
+
+void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* response) {
+    ocultarCargando();
+    eng::log("Alertas::recivirLoginFBCompleto");
+    Usuario bean;
+    try {
+        Utilidades::recibirDatos(response, &bean, true);
+    } catch (const MensajeError& e) {
+        eng::log("ERROR no controlado");
+        mostrarAlerta(e.texto(), "", "");
+        return;
+    }
+    // The server answers the id it stored; an answer without one stored the id sent.
+    std::string idFB = bean.getString("idFB");
+    if (idFB.empty()) idFB = idFBEnviado_;
+    if (!idFB.empty()) BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_FB, idFB);
+    eng::log("fbAmigos %d", fbAmigos ? 1 : 0);
+    if (fbAmigos) {
+        fbAmigos = false;
+        mostrarAlertaAmigosFBNuevaPartida();
+    } else {
+        // The share that asked for the log-in goes on at once, without a header.
+        capturarPantalla(MensajesJava::FICHERO_CAPTURA);
+    }
+}
+
+// ------------------------------------------------------------------ sharing
+
+void Alertas::capturarPantalla(const std::string& fichero) {
+    eng::log("Alertas::capturarPantalla %s", fichero.c_str());
+    eng::captureScreen([this](bool ok, const std::string& ruta) { capturaCompartir(ok, ruta); }, fichero, this);
+}
+
+void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
+    if (!ok) {
+        PublicidadAdmob::ponerVisibleBanner();
+        eng::log("Capture screen failed.");
+        return;
+    }
+    eng::log("Alertas::capturaCompartir %s", fichero.c_str());
+    const std::string texto = Utilidades::obtenerCadenaIdioma("TXT_COMPARTIR_RESULTADO");
+    mostrarCargando();
+    platform::JavaBridge::addCallback(MensajesJava::GRUPO_COMPARTIR, MensajesJava::RESPUESTA_COMPARTIDO, this,
+                                      [this](eng::Ref* nodo, const eng::Value& valor) { compartidoCorrecto(nodo, valor); });
+    // The Java layer knows where the picture is; only the text travels.
+    MensajesJava::compartirFBcaptura(texto);
+    Utilidades::trackGoogleAnalytics("COMPARTIR FB");
+}
+
+void Alertas::compartidoCorrecto(eng::Ref*, const eng::Value& valor) {
+    eng::log("COMPARTIDO CORRECTO");
+    if (valor.isNull()) {
+        // Not logged in to Facebook: log in, and the capture is taken again afterwards.
+        fbAmigos = false;
+        loginFB();
+        return;
+    }
+    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_COMPARTIR);
+    ocultarCargando();
+    // The log-in path adds no header, and a popup that held one may have taken it along.
+    if (cabeceraCompartir) {
+        eng::Sprite* cabecera = cabeceraCompartir;
+        cabeceraCompartir = nullptr;
+        if (cabecera->getParent()) cabecera->removeFromParentAndCleanup(true);
+    }
+    if (valor.isMap() && campo(valor, "resul").asInt() != 0) mostrarAlertaCompartirCorrecto(this);
+}
+
+void Alertas::mostrarAlertaCompartirCorrecto(eng::Node* capa) {
+    tamanoVisible = eng::Director::instance().getVisibleSize();
+    eng::LayerColor* fondo =
+        eng::LayerColor::create(eng::Color4B(0, 0, 0, 255), tamanoVisible.width, tamanoVisible.height);
+    eng::Layer* contenido = eng::Layer::create();
+    contenido->setPosition(0, 0);
+    eng::Sprite* acierto = eng::Sprite::create("alerta_acierto.png");
+    acierto->setPosition(tamanoVisible.width * 0.5f, 520);
+    contenido->addChild(acierto);
+    fondo->addChild(contenido);
+    (capa ? capa : this)->addChild(fondo, Z_POPUP);
+    contenido->runAction(eng::Sequence::create(eng::DelayTime::create(kSegundosCompartido), eng::RemoveSelf::create()));
+    fondo->runAction(eng::Sequence::create(eng::DelayTime::create(kSegundosCompartido), eng::RemoveSelf::create()));
+}
