@@ -74,7 +74,8 @@ TEST_F(DespliegueTest, TheShippedFileHoldsWellFormedDevelopmentValues) {
     EXPECT_EQ(clave.size(), 32u);
     for (char c : clave) EXPECT_TRUE(esAlfanumerico(c)) << c;
     EXPECT_TRUE(esUrl(Despliegue::servidor(), "https", "/peticion.php")) << Despliegue::servidor();
-    EXPECT_TRUE(esUrl(Despliegue::servidorGloptera(), "http", "/aviso_dravels.php")) << Despliegue::servidorGloptera();
+    // The notice carries the session token, which never travels over plain HTTP.
+    EXPECT_TRUE(esUrl(Despliegue::servidorGloptera(), "https", "/aviso_dravels.php")) << Despliegue::servidorGloptera();
     EXPECT_TRUE(esUrl(Despliegue::servidorFotos(), "https", "/")) << Despliegue::servidorFotos();
     EXPECT_TRUE(esGuid(Despliegue::appIdTiempoReal())) << Despliegue::appIdTiempoReal();
     EXPECT_EQ(Despliegue::versionTiempoReal(), "1.0");

@@ -1,5 +1,7 @@
 #include "support/engine_test.h"
 
+#include "eng/http_client.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -60,6 +62,8 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    // Requests still in flight must not answer into the next test.
+    eng::HttpClient::destroyInstance();
     // Scenes exit and release here, while the log is still captured.
     eng::Director::instance().reset();
     eng::MainQueue::clear();

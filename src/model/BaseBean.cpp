@@ -1,0 +1,321 @@
+#include "model/BaseBean.h"
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "eng/log.h"
+#include "model/Constantes.h"
+#include "services/BDLocal.h"
+
+namespace {
+
+const char* const kErrorConexion = "ERROR_CONEXION";
+
+int saturar(std::int64_t x) {
+    if (x > INT_MAX) return INT_MAX;
+    if (x < INT_MIN) return INT_MIN;
+    return static_cast<int>(x);
+}
+
+// What the reader would meet in a text, found in one pass before it runs.
+struct Examen {
+    bool demasiadoProfundo = false;  // arrays and objects nested deeper than the bound
+    bool ceroConExponente = false;   // a zero such as 0e50 or 0.000...0 (many digits)
+    bool quizaInfinito = false;      // a number that may lie beyond the doubles (2e308)
+};
+
+// Whether a value holds a number that no double can hold. The library reads 2e308 as
+// infinity without complaint, and its writer then stops half-way: the text written back
+// (a saved ladder, say) would no longer parse.
+bool tieneInfinito(const rapidjson::Value& v) {
+    if (v.IsDouble()) return !std::isfinite(v.GetDouble());
+    if (v.IsArray()) {
+        for (const auto& e : v.GetArray())
+            if (tieneInfinito(e)) return true;
+    } else if (v.IsObject()) {
+        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it)
+            if (tieneInfinito(it->value)) return true;
+    }
+    return false;
+}
+
+// Brackets inside strings do not count. For any text the reader accepts (or reads a
+// prefix of before failing) this follows the reader's own nesting exactly, so the reader
+// never goes deeper than the bound.
+Examen examinar(const char* s, std::size_t n, int maximo) {
+    Examen ex;
+    int profundidad = 0;
+    const char* p = s;
+    const char* fin = s + n;
+    while (p < fin) {
+        char c = *p++;
+        if (c == '"') {
+            // Jump to the closing quote: one not preceded by an odd run of backslashes.
+            for (;;) {
+                const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(fin - p)));
+                if (!q) return ex;
+                const char* b = q;
+                while (b > p && b[-1] == '\\') --b;
+                p = q + 1;
+                if ((q - b) % 2 == 0) break;
+            }
+        } else if (c == '[' || c == '{') {
+            if (++profundidad > maximo) {
+                ex.demasiadoProfundo = true;
+                return ex;
+            }
+        } else if (c == ']' || c == '}') {
+            if (profundidad > 0) --profundidad;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            bool cifraNoCero = c >= '1' && c <= '9';
+            const char* inicio = p;
+            while (p < fin && ((*p >= '0' && *p <= '9') || *p == '.')) cifraNoCero |= *p++ > '0';
+            if (p - inicio >= 300) ex.quizaInfinito = true;
+            if (!cifraNoCero && p - inicio > 15) ex.ceroConExponente = true;  // 0.000...0
+            if (p < fin && (*p == 'e' || *p == 'E')) {
+                if (!cifraNoCero) ex.ceroConExponente = true;
+                ex.quizaInfinito = true;
+                ++p;
+                while (p < fin && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-')) ++p;
+            }
+        }
+    }
+    return ex;
+}
+
+}  // namespace
+
+BaseBean::BaseBean() { documento.SetObject(); }
+
+BaseBean::~BaseBean() = default;
+
+// --- reading rules ---
+
+int BaseBean::enteroDeTexto(const char* s) {
+    if (!s) return 0;
+    while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
+    bool negativo = false;
+    if (*s == '+' || *s == '-') {
+        negativo = *s == '-';
+        ++s;
+    }
+    std::int64_t valor = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        valor = valor * 10 + (*s - '0');
+        if (valor > static_cast<std::int64_t>(INT_MAX) + 1) {
+            valor = static_cast<std::int64_t>(INT_MAX) + 1;  // keeps going without overflow
+        }
+    }
+    return saturar(negativo ? -valor : valor);
+}
+
+int BaseBean::enteroDe(const rapidjson::Value* v) {
+    if (!v) return 0;
+    if (v->IsInt()) return v->GetInt();
+    if (v->IsInt64()) return saturar(v->GetInt64());
+    if (v->IsUint64()) return INT_MAX;  // beyond the 64-bit signed range
+    if (v->IsString()) return enteroDeTexto(v->GetString());
+    return 0;
+}
+
+bool BaseBean::booleanoDe(const rapidjson::Value* v) {
+    if (!v) return false;
+    if (v->IsBool()) return v->GetBool();
+    if (v->IsInt64()) return v->GetInt64() != 0;
+    if (v->IsUint64()) return v->GetUint64() != 0;
+    if (v->IsString()) return enteroDeTexto(v->GetString()) != 0;
+    return false;
+}
+
+const char* BaseBean::textoDe(const rapidjson::Value* v) {
+    if (v && v->IsString()) return v->GetString();
+    return "";
+}
+
+const rapidjson::Value* BaseBean::miembroDe(const rapidjson::Value* v, const char* key) {
+    if (!v || !key || !v->IsObject()) return nullptr;
+    auto it = v->FindMember(key);
+    return it == v->MemberEnd() ? nullptr : &it->value;
+}
+
+const rapidjson::Value* BaseBean::miembro(const char* key) const { return miembroDe(&documento, key); }
+
+bool BaseBean::has(const char* key) const { return miembro(key) != nullptr; }
+int BaseBean::getInt(const char* key) const { return enteroDe(miembro(key)); }
+bool BaseBean::getBool(const char* key) const { return booleanoDe(miembro(key)); }
+const char* BaseBean::getString(const char* key) const { return textoDe(miembro(key)); }
+
+int BaseBean::countArray(const char* key) const {
+    const rapidjson::Value* v = miembro(key);
+    return v && v->IsArray() ? static_cast<int>(v->Size()) : 0;
+}
+
+const rapidjson::Value* BaseBean::elemento(const char* key, int i) const {
+    const rapidjson::Value* v = miembro(key);
+    if (!v || !v->IsArray() || i < 0 || static_cast<rapidjson::SizeType>(i) >= v->Size()) return nullptr;
+    return &(*v)[static_cast<rapidjson::SizeType>(i)];
+}
+
+// --- writing ---
+
+rapidjson::Value& BaseBean::objeto() {
+    if (!documento.IsObject()) documento.SetObject();
+    return documento;
+}
+
+void BaseBean::quitar(const char* key) {
+    if (!key || !documento.IsObject()) return;
+    for (auto it = documento.FindMember(key); it != documento.MemberEnd(); it = documento.FindMember(key)) {
+        documento.RemoveMember(it);
+    }
+}
+
+void BaseBean::borrarEnOrden(const char* key) {
+    if (!key || !documento.IsObject()) return;
+    for (auto it = documento.FindMember(key); it != documento.MemberEnd(); it = documento.FindMember(key)) {
+        documento.EraseMember(it);
+    }
+}
+
+void BaseBean::setInt(const char* key, int value) {
+    if (!key) return;
+    quitar(key);
+    auto& a = documento.GetAllocator();
+    objeto().AddMember(rapidjson::Value(key, a), rapidjson::Value(value), a);
+}
+
+void BaseBean::setBool(const char* key, bool value) {
+    if (!key) return;
+    quitar(key);
+    auto& a = documento.GetAllocator();
+    objeto().AddMember(rapidjson::Value(key, a), rapidjson::Value(value), a);
+}
+
+void BaseBean::setString(const char* key, const char* value) {
+    if (!key) return;
+    if (!value) value = "";
+    // Copied before the old member goes: the value may point into this very document.
+    auto& a = documento.GetAllocator();
+    rapidjson::Value copia(value, static_cast<rapidjson::SizeType>(std::strlen(value)), a);
+    quitar(key);
+    objeto().AddMember(rapidjson::Value(key, a), copia, a);
+}
+
+void BaseBean::setString(const char* key, const std::string& value) {
+    if (!key) return;
+    auto& a = documento.GetAllocator();
+    rapidjson::Value copia(value.data(), static_cast<rapidjson::SizeType>(value.size()), a);
+    quitar(key);
+    objeto().AddMember(rapidjson::Value(key, a), copia, a);
+}
+
+// --- common accessors ---
+
+void BaseBean::setIdUsuario(int idUsuario) { setInt("idUsuario", idUsuario); }
+
+int BaseBean::getIdUsuario() const {
+    if (!has("idUsuario")) return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO);
+    return getInt("idUsuario");
+}
+
+void BaseBean::setIdFb(const char* idFB) { setString("idFB", idFB); }
+
+bool BaseBean::getAutomata() const { return getBool("automata"); }
+
+bool BaseBean::getCorrecto() const {
+    if (parseFallido_ || !documento.IsObject()) return false;
+    const rapidjson::Value* v = miembro("correcto");
+    return v && v->IsString() && v->GetStringLength() == 4 && std::memcmp(v->GetString(), "true", 4) == 0;
+}
+
+const char* BaseBean::getMensaje() const {
+    if (parseFallido_ || !documento.IsObject()) return kErrorConexion;
+    const rapidjson::Value* v = miembro("mensaje");
+    if (!v || !v->IsString()) return kErrorConexion;
+    return v->GetString();
+}
+
+// --- serialize / deserialize ---
+
+void BaseBean::ponerCamposComunes(bool conToken) {
+    objeto();
+    // All three go first and come back in order, so that however often a bean is
+    // serialised they stay the last three members, once each.
+    borrarEnOrden("version");
+    borrarEnOrden("deviceID");
+    borrarEnOrden("token");
+    setString("version", Constantes::VERSION_JUEGO);
+    setString("deviceID", BDLocal::getStringForKey(BDLocal::BD_LOCAL_UID));
+    if (conToken) setString("token", BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN));
+}
+
+std::string BaseBean::serialize() {
+    ponerCamposComunes(true);
+    return escribir(documento);
+}
+
+void BaseBean::deserialize(const char* text) {
+    if (!text) {
+        eng::log("JSON no legible: sin texto");
+        marcarParse(true);
+        return;
+    }
+    marcarParse(!parsear(documento, text, std::strlen(text)));
+}
+
+bool BaseBean::parsear(rapidjson::Document& doc, const char* text, std::size_t length, bool registrar) {
+    if (!text) return false;
+    if (std::memchr(text, '\0', length)) {
+        if (registrar) eng::log("JSON no legible: byte nulo en el texto");
+        return false;
+    }
+    const Examen ex = examinar(text, length, PROFUNDIDAD_MAXIMA);
+    if (ex.demasiadoProfundo) {
+        if (registrar) eng::log("JSON no legible: anidado más de %d niveles", PROFUNDIDAD_MAXIMA);
+        return false;
+    }
+    // A failed parse leaves doc as it was. A text that may hold a number beyond the
+    // doubles is read into a document of its own first, which replaces doc only once
+    // that has been checked.
+    //
+    // Numbers are read with full precision so that a record passed on (to the other
+    // player, into the saved ladder) comes back exactly as it was written: the default,
+    // faster reading can be one unit off in the last place, and a value would then drift
+    // each time it is passed on. The library's precise reading misbehaves on a zero with
+    // a large exponent ("0e50", "0.0000000000000000000000": it shifts by an undefined
+    // amount), so such a text is read the default way (still 0).
+    rapidjson::Document aparte;
+    rapidjson::Document& destino = ex.quizaInfinito ? aparte : doc;
+    // With no zero byte before text[length], which is the terminating one, the text is
+    // read as a C string: the library's faster stream.
+    if (ex.ceroConExponente) destino.Parse(text);
+    else destino.Parse<rapidjson::kParseFullPrecisionFlag>(text);
+    if (destino.HasParseError()) {
+        if (registrar) {
+            eng::log("JSON no legible: %s (posición %zu)", rapidjson::GetParseError_En(destino.GetParseError()),
+                     destino.GetErrorOffset());
+        }
+        return false;
+    }
+    if (ex.quizaInfinito) {
+        if (tieneInfinito(aparte)) {
+            if (registrar) eng::log("JSON no legible: un número fuera del alcance de un double");
+            return false;
+        }
+        doc.Swap(aparte);
+    }
+    return true;
+}
+
+std::string BaseBean::escribir(const rapidjson::Value& v) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    v.Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+}

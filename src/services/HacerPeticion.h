@@ -1,0 +1,87 @@
+#pragma once
+// Sending a request body to the game server (or to the player-network notice endpoint)
+// with a response handler, and sending it again after a failed answer.
+//
+//   Usuario pide;
+//   pide.setString("accion", Constantes::ACCION_LOGIN);
+//   HacerPeticion::peticion(pide.serialize(), {this, &PantallaLogin::recibirLogin});
+//
+// A handler bound to a screen carries the screen's lifetime guard: its answer is dropped
+// if the screen is gone by then. An empty handler sends the request and drops the answer.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "eng/http_client.h"
+
+class HacerPeticion {
+public:
+    class Manejador {
+    public:
+        Manejador() = default;
+        Manejador(std::nullptr_t) {}  // nobody reads the answer
+        // A member function of a screen (any engine object); runs only while it lives.
+        template <class T>
+        Manejador(T* pantalla, void (T::*metodo)(eng::HttpClient*, eng::HttpResponse*))
+            : funcion_([pantalla, metodo](eng::HttpClient* c, eng::HttpResponse* r) { (pantalla->*metodo)(c, r); }),
+              propietario_(pantalla->lifetime()) {}
+        // Any callable; with a guard it runs only while the guard's object lives.
+        template <class F, class = std::enable_if_t<!std::is_same<std::decay_t<F>, Manejador>::value &&
+                                                    !std::is_same<std::decay_t<F>, std::nullptr_t>::value>>
+        Manejador(F funcion, std::weak_ptr<void> propietario = std::weak_ptr<void>())
+            : funcion_(std::move(funcion)), propietario_(std::move(propietario)) {}
+
+        explicit operator bool() const { return static_cast<bool>(funcion_); }
+        const eng::HttpRequest::Callback& funcion() const { return funcion_; }
+        const std::weak_ptr<void>& propietario() const { return propietario_; }
+
+    private:
+        eng::HttpRequest::Callback funcion_;
+        std::weak_ptr<void> propietario_;
+    };
+
+    // Time-outs of every request to the game server, in seconds.
+    static constexpr double TIEMPO_CONEXION = 20;
+    static constexpr double TIEMPO_LECTURA = 30;
+
+    // Posts the body to Constantes::SERVER() with the handler (connect 20 s, read 30 s).
+    // Logs "enviamos al servidor %s" with the secrets left out.
+    static void peticion(const std::string& body, const Manejador& manejador);
+    // The same to Constantes::SERVER_GLOPTERA().
+    static void peticionGloptera(const std::string& body, const Manejador& manejador);
+
+    // --- sending again ---
+    // A screen re-sends a failed request from its handler's catch block under one of
+    // four rules of counting:
+    enum class Familia {
+        RECONSTRUIR_20,  // before = n; n + 1; re-send while before < 20 (20 re-sends)
+        GUARDADA_20,     // the same count, the failed body sent again
+        GUARDADA_10,     // while n < 20: n + 2 and re-send (10 re-sends); then n + 1, give up
+        RECONSTRUIR_21,  // while n < 21: n + 1 and re-send (21 re-sends); then unchanged
+    };
+    // Applies the family's rule to a counter after a failed answer; true when another
+    // send is due.
+    static bool contarFallo(Familia familia, int& intentos);
+
+    // Re-sends the body of the failed request itself (never another request's), with its
+    // common fields rebuilt so that a token renewed meanwhile is used. Each request
+    // carries its own counter (HttpRequest::attempts(), 0 on a first send), so two
+    // requests in flight from one screen never share a body or a count. Answers whether
+    // it re-sent; false (give up) also when there is no failed request to read.
+    static bool reenviar(eng::HttpResponse* fallida, Familia familia, const Manejador& manejador);
+    // The same with a body rebuilt by the screen (the "rebuild" families).
+    static bool reenviar(eng::HttpResponse* fallida, Familia familia, const std::string& cuerpoNuevo,
+                         const Manejador& manejador);
+
+    // A stored request body with "version", "deviceID" and "token" rebuilt from the
+    // current local settings (a body that is not a JSON object is returned unchanged).
+    static std::string renovarCamposComunes(const std::string& body);
+
+    // Whether a body may go to a url: a body carrying the session token only travels
+    // over https (or to this machine, for the test kit's server).
+    static bool puedeViajar(const std::string& url, const std::string& body);
+
+private:
+    static void enviar(const std::string& url, const std::string& body, const Manejador& manejador, int intentos);
+};
