@@ -570,10 +570,9 @@ ScaleBy* ScaleBy::create(float seconds, float scaleX, float scaleY) {
     return autoreleased(a);
 }
 void ScaleBy::startWithTarget(Node* target) {
-    ActionInterval::startWithTarget(target);
+    // The start as ScaleTo takes it; the factors then give the change.
+    ScaleTo::startWithTarget(target);
     if (!target) return;
-    startX_ = target->getScaleX();
-    startY_ = target->getScaleY();
     deltaX_ = startX_ * endX_ - startX_;
     deltaY_ = startY_ * endY_ - startY_;
 }

@@ -112,6 +112,10 @@ struct Service::Impl {
     void actorGone(Room& room, int number, bool inactive);
     void removeActor(Room& room, int number);
     void enterRoom(Client* c, Session& s, Room& room, Actor& actor, Client::Message::Kind answer, bool rejoin);
+    // The start of a connect or a rejoin: the client's session on the new connection,
+    // connected, in the lobby or not. Null when the client has no session, or when the
+    // service is unreachable or refusing (the client then hears the error).
+    Session* openConnection(Client* c, std::uint64_t connection, bool inLobby);
     void lobbyChanged();
     std::shared_ptr<const RoomSnapshot> snapshot(const Room& room) const;
 

@@ -12,6 +12,14 @@ RecordingListener::Call& RecordingListener::add(const char* name) {
     return calls_.back();
 }
 
+RecordingListener::Call& RecordingListener::add(const char* name, int number, int code, const std::string& text) {
+    Call& c = add(name);
+    c.number = number;
+    c.code = code;
+    c.text = text;
+    return c;
+}
+
 std::vector<std::string> RecordingListener::names() const {
     std::vector<std::string> out;
     for (const auto& c : calls_) out.push_back(c.name);
@@ -43,11 +51,7 @@ std::vector<RecordingListener::Call> RecordingListener::events(std::uint8_t code
     return out;
 }
 
-void RecordingListener::debugReturn(int level, const std::string& message) {
-    auto& c = add("debugReturn");
-    c.number = level;
-    c.text = message;
-}
+void RecordingListener::debugReturn(int level, const std::string& message) { add("debugReturn", level, 0, message); }
 void RecordingListener::connectionErrorReturn(int errorCode) { add("connectionErrorReturn").code = errorCode; }
 void RecordingListener::clientErrorReturn(int errorCode) { add("clientErrorReturn").code = errorCode; }
 void RecordingListener::warningReturn(int warningCode) { add("warningReturn").code = warningCode; }
@@ -73,38 +77,25 @@ void RecordingListener::customEventAction(int playerNr, std::uint8_t eventCode, 
 }
 
 void RecordingListener::connectReturn(int errorCode, const std::string& errorString) {
-    auto& c = add("connectReturn");
-    c.code = errorCode;
-    c.text = errorString;
+    add("connectReturn", 0, errorCode, errorString);
 }
 
 void RecordingListener::disconnectReturn() { add("disconnectReturn"); }
 
 void RecordingListener::createRoomReturn(int localPlayerNr, int errorCode, const std::string& errorString) {
-    auto& c = add("createRoomReturn");
-    c.number = localPlayerNr;
-    c.code = errorCode;
-    c.text = errorString;
+    add("createRoomReturn", localPlayerNr, errorCode, errorString);
 }
 
 void RecordingListener::joinRoomReturn(int localPlayerNr, int errorCode, const std::string& errorString) {
-    auto& c = add("joinRoomReturn");
-    c.number = localPlayerNr;
-    c.code = errorCode;
-    c.text = errorString;
+    add("joinRoomReturn", localPlayerNr, errorCode, errorString);
 }
 
 void RecordingListener::joinRandomRoomReturn(int localPlayerNr, int errorCode, const std::string& errorString) {
-    auto& c = add("joinRandomRoomReturn");
-    c.number = localPlayerNr;
-    c.code = errorCode;
-    c.text = errorString;
+    add("joinRandomRoomReturn", localPlayerNr, errorCode, errorString);
 }
 
 void RecordingListener::leaveRoomReturn(int errorCode, const std::string& errorString) {
-    auto& c = add("leaveRoomReturn");
-    c.code = errorCode;
-    c.text = errorString;
+    add("leaveRoomReturn", 0, errorCode, errorString);
 }
 
 void RecordingListener::joinLobbyReturn() { add("joinLobbyReturn"); }

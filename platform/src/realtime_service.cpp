@@ -290,27 +290,32 @@ void Service::Impl::heartbeat(Client* c) {
     update(c);
 }
 
-void Service::Impl::connect(Client* c, std::uint64_t connection) {
+Service::Impl::Session* Service::Impl::openConnection(Client* c, std::uint64_t connection, bool inLobby) {
     update(c);
     auto s = session(c);
-    if (!s) return;
+    if (!s) return nullptr;
     s->connection = connection;
     if (!reachable) {
         auto m = message(Kind::ConnectionError);
         m.code = code::ConnectFailed;
         push(c, std::move(m));
-        return;
+        return nullptr;
     }
     if (refusalCode != 0) {
         auto m = message(Kind::ConnectResult);
         m.code = refusalCode;
         m.text = refusalText;
         push(c, std::move(m));
-        return;
+        return nullptr;
     }
     s->connected = true;
-    s->inLobby = true;
+    s->inLobby = inLobby;
     s->lastService = now();
+    return s;
+}
+
+void Service::Impl::connect(Client* c, std::uint64_t connection) {
+    if (!openConnection(c, connection, true)) return;
     push(c, message(Kind::ConnectResult));
     auto lobby = message(Kind::LobbyJoined);
     lobby.expectState = Connected;
@@ -329,26 +334,8 @@ void Service::Impl::disconnect(Client* c, std::uint64_t connection) {
 
 void Service::Impl::rejoin(Client* c, std::uint64_t connection, const std::string& playerName,
                            const std::string& roomName, int number) {
-    update(c);
-    auto s = session(c);
+    auto s = openConnection(c, connection, false);
     if (!s) return;
-    s->connection = connection;
-    if (!reachable) {
-        auto m = message(Kind::ConnectionError);
-        m.code = code::ConnectFailed;
-        push(c, std::move(m));
-        return;
-    }
-    if (refusalCode != 0) {
-        auto m = message(Kind::ConnectResult);
-        m.code = refusalCode;
-        m.text = refusalText;
-        push(c, std::move(m));
-        return;
-    }
-    s->connected = true;
-    s->inLobby = false;
-    s->lastService = now();
     auto room = findRoom(roomName);
     if (!room) {
         auto m = message(Kind::JoinResult);

@@ -13,6 +13,7 @@
 #include "eng/scene.h"
 #include "model/Constantes.h"
 #include "services/BDLocal.h"
+#include "ui/PantallaBase.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
@@ -52,7 +53,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 eng::Node* AppDelegate::pantallaEnCurso(eng::Scene* escena) {
-    return escena ? escena->getChildByTag(TAG_PANTALLA) : nullptr;
+    return escena ? escena->getChildByTag(PantallaBase::TAG_PANTALLA) : nullptr;
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -13,9 +13,6 @@ public:
     // The design canvas, also the frame of a view the game makes itself.
     static constexpr float ANCHO_DISENO = 480;
     static constexpr float ALTO_DISENO = 800;
-    // The tag of the screen layer the background and foreground hooks reach.
-    static constexpr int TAG_PANTALLA = -5555;
-
     AppDelegate();
     ~AppDelegate() override;
 
@@ -28,14 +25,15 @@ public:
     // "es" for Spanish and "en" for every other language.
     static void fijarRutasRecursos(const std::string& idioma);
 
-    // The screen the hooks reach: the running scene's direct child tagged TAG_PANTALLA
+    // The screen the hooks reach: the running scene's direct child tagged
+    // PantallaBase::TAG_PANTALLA, the tag the screen base gives every screen
     // (nullptr when none, e.g. the splash or a transition).
     static eng::Node* pantallaEnCurso(eng::Scene* escena);
 };
 
 // The calls into the screen on show, made when a user is logged in and no Facebook
 // log-in is under way. `pantalla` is the running scene's child tagged
-// AppDelegate::TAG_PANTALLA (never null here); `escena` is the running scene.
+// PantallaBase::TAG_PANTALLA (never null here); `escena` is the running scene.
 // The screen base of every screen answers these; until it exists they do nothing.
 void avisarPantallaAlFondo(eng::Node* pantalla, eng::Scene* escena);   // going to the background
 void avisarPantallaAlVolver(eng::Node* pantalla, eng::Scene* escena);  // back in the foreground

@@ -1,6 +1,8 @@
 #include "realtime/EventosPartida.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,32 @@ const CampoEntero kEnteros[] = {
 };
 
 const char* tipoDe(const Value* v) { return v ? Value::typeName(v->type()) : "nothing"; }
+
+// "key 4 (letter)": how the reasons name an event key.
+std::string nombreDeClave(int clave, const char* nombre) {
+    return "key " + std::to_string(clave) + " (" + nombre + ")";
+}
+
+// The text under an event key, or null with the reason.
+const std::string* textoDeClave(const Table& t, int clave, const char* nombre, std::string& motivo) {
+    const auto* texto = t.getText(clave);
+    if (!texto) motivo = nombreDeClave(clave, nombre) + " is " + tipoDe(t.find(clave)) + ", not a text";
+    return texto;
+}
+
+// The id above 0 under an event key, or null with the reason.
+const std::int32_t* idDeClave(const Table& t, int clave, const char* nombre, std::string& motivo) {
+    const auto* id = t.getInt(clave);
+    if (!id) {
+        motivo = nombreDeClave(clave, nombre) + " is " + tipoDe(t.find(clave)) + ", not an int";
+        return nullptr;
+    }
+    if (*id <= 0) {
+        motivo = nombreDeClave(clave, nombre) + " is not above 0";
+        return nullptr;
+    }
+    return id;
+}
 
 // Nesting of a parsed document, walked without recursion so that a deep document from a
 // peer cannot exhaust the stack; stops counting past `tope`.
@@ -235,20 +263,10 @@ std::string EventosPartida::sinDatosPrivados(const std::string& json) {
 
 bool EventosPartida::leerUnido(const Table& t, int& idUsuario, std::string& nombre, std::string& idFb,
                                std::string& motivo) {
-    const auto* id = t.getInt(CLAVE_ID_USUARIO);
-    if (!id) {
-        motivo = std::string("key 1 (user id) is ") + tipoDe(t.find(CLAVE_ID_USUARIO)) + ", not an int";
-        return false;
-    }
-    if (*id <= 0) {
-        motivo = "key 1 (user id) is not above 0";
-        return false;
-    }
-    const auto* n = t.getText(CLAVE_NOMBRE);
-    if (!n) {
-        motivo = std::string("key 2 (name) is ") + tipoDe(t.find(CLAVE_NOMBRE)) + ", not a text";
-        return false;
-    }
+    const auto* id = idDeClave(t, CLAVE_ID_USUARIO, "user id", motivo);
+    if (!id) return false;
+    const auto* n = textoDeClave(t, CLAVE_NOMBRE, "name", motivo);
+    if (!n) return false;
     if (!textoValido(*n, 1, MAX_NOMBRE, true)) {
         motivo = "key 2 (name) is empty, too long, or holds a comma or control characters";
         return false;
@@ -273,20 +291,10 @@ bool EventosPartida::leerUnido(const Table& t, int& idUsuario, std::string& nomb
 }
 
 bool EventosPartida::leerEmpezar(const Table& t, std::string& json, int& idPartida, std::string& motivo) {
-    const auto* texto = t.getText(CLAVE_JSON);
-    if (!texto) {
-        motivo = std::string("key 4 (match record) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
-        return false;
-    }
-    const auto* id = t.getInt(CLAVE_ID_PARTIDA);
-    if (!id) {
-        motivo = std::string("key 9 (match id) is ") + tipoDe(t.find(CLAVE_ID_PARTIDA)) + ", not an int";
-        return false;
-    }
-    if (*id <= 0) {
-        motivo = "key 9 (match id) is not above 0";
-        return false;
-    }
+    const auto* texto = textoDeClave(t, CLAVE_JSON, "match record", motivo);
+    if (!texto) return false;
+    const auto* id = idDeClave(t, CLAVE_ID_PARTIDA, "match id", motivo);
+    if (!id) return false;
     std::string limpio;
     if (!limpiarPartida(*texto, limpio, motivo)) return false;
     json = std::move(limpio);
@@ -308,11 +316,8 @@ bool EventosPartida::leerMovimiento(const Table& t, bool& acertado, bool& cambio
 }
 
 bool EventosPartida::leerPreguntas(const Table& t, std::string& json, std::string& motivo) {
-    const auto* texto = t.getText(CLAVE_JSON);
-    if (!texto) {
-        motivo = std::string("key 4 (match record) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
-        return false;
-    }
+    const auto* texto = textoDeClave(t, CLAVE_JSON, "match record", motivo);
+    if (!texto) return false;
     std::string limpio;
     if (!limpiarPartida(*texto, limpio, motivo)) return false;
     json = std::move(limpio);
@@ -320,11 +325,8 @@ bool EventosPartida::leerPreguntas(const Table& t, std::string& json, std::strin
 }
 
 bool EventosPartida::leerLetra(const Table& t, std::string& letra, std::string& motivo) {
-    const auto* texto = t.getText(CLAVE_JSON);
-    if (!texto) {
-        motivo = std::string("key 4 (letter) is ") + tipoDe(t.find(CLAVE_JSON)) + ", not a text";
-        return false;
-    }
+    const auto* texto = textoDeClave(t, CLAVE_JSON, "letter", motivo);
+    if (!texto) return false;
     const char c = texto->empty() ? '\0' : (*texto)[0];
     const bool tecla = texto->size() == 1 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
     if (*texto != "BORRAR" && !tecla) {

@@ -3,22 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <cctype>
-
 #include "eng/log.h"
 #include "model/BaseBean.h"
 #include "model/Constantes.h"
 #include "services/Utilidades.h"
 
 namespace {
-
-bool empiezaPor(const std::string& s, const char* prefijo) {
-    std::size_t n = std::char_traits<char>::length(prefijo);
-    if (s.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(s[i])) != prefijo[i]) return false;
-    return true;
-}
 
 // The host of an http or https address, without port or user part.
 std::string hostDe(const std::string& url) {
@@ -51,7 +41,7 @@ std::string accionDe(const rapidjson::Document& d) {
 }  // namespace
 
 bool HacerPeticion::puedeViajar(const std::string& url, const std::string& body) {
-    if (!empiezaPor(url, "http://")) return true;  // https, or an address curl refuses anyway
+    if (!Utilidades::empiezaPorSinMayusculas(url, "http://")) return true;  // https, or an address curl refuses anyway
     if (esEstaMaquina(hostDe(url))) return true;
     rapidjson::Document d;
     if (!BaseBean::parsear(d, body.c_str(), body.size(), false)) return true;  // a text without members

@@ -110,6 +110,9 @@ public:
     // ".", its last "." stands after its last "@" and is not the last character.
     static bool isValidEmailAddress(const char* texto);
     static bool isValidEmailAddress(const std::string& texto) { return isValidEmailAddress(texto.c_str()); }
+    // Whether the text starts with the prefix, the text's ASCII letters read in lower case
+    // (the prefix is written in lower case: "http://").
+    static bool empiezaPorSinMayusculas(const std::string& texto, const char* prefijo);
 
     // Messages and effects.
     // The analytics event: "trackGoogleAnalytics" with "myId" = the event name.

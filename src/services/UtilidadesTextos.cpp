@@ -157,6 +157,14 @@ std::string Utilidades::formatearNumero(int numero) {
     return texto;
 }
 
+bool Utilidades::empiezaPorSinMayusculas(const std::string& texto, const char* prefijo) {
+    std::size_t n = std::char_traits<char>::length(prefijo);
+    if (texto.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(texto[i])) != prefijo[i]) return false;
+    return true;
+}
+
 bool Utilidades::isValidEmailAddress(const char* texto) {
     if (!texto) return false;
     unsigned char primero = static_cast<unsigned char>(texto[0]);

@@ -1,6 +1,5 @@
 // Sprites, frame animations, the button press, the edit box, analytics, the rocket and
 // web addresses from outside.
-#include <cctype>
 
 #include "eng/actions.h"
 #include "eng/audio.h"
@@ -82,14 +81,6 @@ eng::Sprite* spriteDeAnimacion(eng::Node* capa, const std::string& nombre, eng::
     sprite->setPosition(posicion);
     capa->addChild(sprite, z);
     return sprite;
-}
-
-bool empiezaPor(const std::string& texto, const char* prefijo) {
-    std::size_t n = std::char_traits<char>::length(prefijo);
-    if (texto.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(texto[i])) != prefijo[i]) return false;
-    return true;
 }
 
 }  // namespace
@@ -189,9 +180,9 @@ void Utilidades::cohete(eng::Node* capa, eng::Vec2 origen, eng::Vec2 destino) {
 
 bool Utilidades::esDireccionWeb(const std::string& direccion) {
     std::size_t resto;
-    if (empiezaPor(direccion, "https://"))
+    if (empiezaPorSinMayusculas(direccion, "https://"))
         resto = 8;
-    else if (empiezaPor(direccion, "http://"))
+    else if (empiezaPorSinMayusculas(direccion, "http://"))
         resto = 7;
     else
         return false;

@@ -8,6 +8,7 @@
 #include "model/Constantes.h"
 #include "services/BDLocal.h"
 #include "support/game_test.h"
+#include "ui/PantallaBase.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ public:
         eng::Scene* s = eng::Scene::create();
         auto* p = new PantallaEtiquetada();
         p->init();
-        p->setTag(AppDelegate::TAG_PANTALLA);
+        p->setTag(PantallaBase::TAG_PANTALLA);
         p->autorelease();
         s->addChild(p);
         return s;
@@ -196,7 +197,7 @@ TEST_F(Arranque, TheScreenOnShowIsTheRunningScenesChildTaggedForTheHooks) {
     eng::Scene* s = eng::Scene::create();
     eng::Layer* capa = eng::Layer::create();
     eng::Node* hijo = eng::Node::create();
-    hijo->setTag(AppDelegate::TAG_PANTALLA);
+    hijo->setTag(PantallaBase::TAG_PANTALLA);
     capa->addChild(hijo);
     s->addChild(capa);
     eng::Director::instance().replaceScene(s);

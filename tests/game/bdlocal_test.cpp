@@ -5,46 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "eng/file_utils.h"
-#include "eng/log.h"
 #include "eng/settings_store.h"
 #include "services/BDLocal.h"
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
-#include "support/scratch_dir.h"
+#include "support/game_test.h"
 
 namespace {
 
-class BDLocalTest : public ::testing::Test {
+class BDLocalTest : public GameTest {
 protected:
-    void SetUp() override {
-        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-        eng::FileUtils::instance().setWritablePath(dir_.path());
-        eng::SettingsStore::instance().reload();
-        Despliegue::recargar();
-        eng::Log::setSink([this](const std::string& l) { log_.push_back(l); });
-    }
-    void TearDown() override {
-        BDLocal::observarEscrituras(nullptr);
-        eng::Log::setSink(nullptr);
-        eng::FileUtils::instance().setWritablePath(otro_.path());
-        eng::SettingsStore::instance().reload();
-        Despliegue::recargar();
-    }
     // A raw stored text under a key, bypassing the typed writers.
     static void guardarCrudo(const char* key, const std::string& almacenado) {
         eng::SettingsStore::instance().set(Utilidades::encriptar(key), almacenado);
     }
-    bool logContiene(const std::string& texto) const {
-        for (const std::string& l : log_) {
-            if (l.find(texto) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-    ScratchDir dir_;
-    ScratchDir otro_;
-    std::vector<std::string> log_;
 };
 
 enum class Tipo { Bool, Int, Text };
@@ -205,7 +179,7 @@ TEST_F(BDLocalTest, DamagedStoredValuesReadAsMissingAndNeverAsTrue) {
             EXPECT_EQ(BDLocal::getStringForKey(c.key), "") << c.key << " " << d;
         }
     }
-    EXPECT_TRUE(logContiene("cannot be deciphered"));
+    EXPECT_TRUE(logged("cannot be deciphered"));
     // mostrarYGuardar over a damaged mark shows once and repairs it.
     EXPECT_TRUE(BDLocal::mostrarYGuardar(BDLocal::BD_LOCAL_AYUDA_MOSTRADA));
     EXPECT_FALSE(BDLocal::mostrarYGuardar(BDLocal::BD_LOCAL_AYUDA_MOSTRADA));
@@ -228,7 +202,7 @@ TEST_F(BDLocalTest, ShowOnceAnswersTrueOnceAlsoAcrossRestartsAndPerKey) {
     EXPECT_FALSE(BDLocal::mostrarYGuardar(BDLocal::BD_LOCAL_AYUDA_MOSTRADA));
     eng::SettingsStore::instance().reload();
     EXPECT_FALSE(BDLocal::mostrarYGuardar(BDLocal::BD_LOCAL_AYUDA_MOSTRADA));
-    EXPECT_TRUE(logContiene("mostrarYGuardar false BD_LOCAL_AYUDA_MOSTRADA"));
+    EXPECT_TRUE(logged("mostrarYGuardar false BD_LOCAL_AYUDA_MOSTRADA"));
 
     EXPECT_TRUE(BDLocal::mostrarYGuardar("DESCARGAR_JUEGO_1"));
     EXPECT_TRUE(BDLocal::mostrarYGuardar("DESCARGAR_JUEGO_2"));
@@ -252,8 +226,8 @@ TEST_F(BDLocalTest, AdvertisingCounterCountsUpFromMissing) {
 TEST_F(BDLocalTest, ReadingATextLogsTheKeyButNeverTheValue) {
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, "tok-secreto-123");
     EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), "tok-secreto-123");
-    EXPECT_TRUE(logContiene("key BD_LOCAL_TOKEN"));
-    EXPECT_FALSE(logContiene("tok-secreto-123"));
+    EXPECT_TRUE(logged("key BD_LOCAL_TOKEN"));
+    EXPECT_FALSE(logged("tok-secreto-123"));
 }
 
 // --- First-run defaults ---

@@ -14,6 +14,7 @@
 #include "model/Logros.h"
 #include "model/OtrosJuegos.h"
 #include "model/Usuario.h"
+#include "services/Despliegue.h"
 #include "support/scripted_server.h"
 
 namespace {

@@ -7,23 +7,21 @@
 #include <vector>
 
 #include "eng/crypto.h"
-#include "eng/file_utils.h"
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
+#include "support/game_test.h"
 
 namespace {
 
 // A test key of 32 letters and digits, so the vectors do not depend on the shipped file.
 const char* const kClave = "0123456789abcdefghijABCDEFGHIJ99";
 
-class Cifrado : public ::testing::Test {
+class Cifrado : public GameTest {
 protected:
     void SetUp() override {
-        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-        Despliegue::recargar();
+        GameTest::SetUp();
         Despliegue::fijar(Despliegue::CLAVE_AJUSTES, kClave);
     }
-    void TearDown() override { Despliegue::recargar(); }
 };
 
 struct CasoTexto {

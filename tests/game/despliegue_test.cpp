@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "eng/file_utils.h"
-#include "eng/log.h"
 #include "services/Despliegue.h"
+#include "support/game_test.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -33,28 +33,12 @@ bool esUrl(const std::string& s, const std::string& esquema, const std::string& 
     return s.find_first_of(" \t\n") == std::string::npos;
 }
 
-class DespliegueTest : public ::testing::Test {
+class DespliegueTest : public GameTest {
 protected:
-    void SetUp() override {
-        eng::FileUtils::instance().setSearchPaths({});
-        eng::Log::setSink([this](const std::string& l) { log_.push_back(l); });
-        Despliegue::recargar();
-    }
-    void TearDown() override {
-        eng::Log::setSink(nullptr);
-        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-        Despliegue::recargar();
-    }
     void usarFichero(const std::string& contenido) {
         paquete_.write(Despliegue::FICHERO, contenido);
         eng::FileUtils::instance().setResourceRoot(paquete_.path());
         Despliegue::recargar();
-    }
-    bool logContiene(const std::string& texto) const {
-        for (const std::string& l : log_) {
-            if (l.find(texto) != std::string::npos) return true;
-        }
-        return false;
     }
     static std::vector<std::string> todos() {
         return {Despliegue::claveAjustes(),      Despliegue::servidor(),         Despliegue::servidorGloptera(),
@@ -64,7 +48,6 @@ protected:
     }
 
     ScratchDir paquete_;
-    std::vector<std::string> log_;
 };
 
 TEST_F(DespliegueTest, TheShippedFileHoldsWellFormedDevelopmentValues) {
@@ -80,7 +63,7 @@ TEST_F(DespliegueTest, TheShippedFileHoldsWellFormedDevelopmentValues) {
     EXPECT_TRUE(esGuid(Despliegue::appIdTiempoReal())) << Despliegue::appIdTiempoReal();
     EXPECT_EQ(Despliegue::versionTiempoReal(), "1.0");
     for (const std::string& v : todos()) EXPECT_FALSE(v.empty());
-    EXPECT_FALSE(logContiene("ERROR"));
+    EXPECT_FALSE(logged("ERROR"));
 }
 
 TEST_F(DespliegueTest, AMissingFileLogsAndReadsEmpty) {
@@ -88,7 +71,7 @@ TEST_F(DespliegueTest, AMissingFileLogsAndReadsEmpty) {
     Despliegue::recargar();
     EXPECT_FALSE(Despliegue::cargado());
     for (const std::string& v : todos()) EXPECT_EQ(v, "");
-    EXPECT_TRUE(logContiene("not found"));
+    EXPECT_TRUE(logged("not found"));
 }
 
 TEST_F(DespliegueTest, ABadFileLogsAClearErrorAndReadsEmpty) {
@@ -107,11 +90,11 @@ TEST_F(DespliegueTest, ABadFileLogsAClearErrorAndReadsEmpty) {
         {"deep_in_limit", std::string(30000, '[') + std::string(30000, ']'), "JSON object"},
     };
     for (const Caso& c : casos) {
-        log_.clear();
+        clearLog();
         usarFichero(c.contenido);
         EXPECT_FALSE(Despliegue::cargado()) << c.nombre;
         for (const std::string& v : todos()) EXPECT_EQ(v, "") << c.nombre;
-        EXPECT_TRUE(logContiene(c.textoLog)) << c.nombre;
+        EXPECT_TRUE(logged(c.textoLog)) << c.nombre;
     }
 }
 
@@ -124,17 +107,17 @@ TEST_F(DespliegueTest, AKeyOfTheWrongTypeOrMissingReadsEmptyAndTheRestStands) {
     EXPECT_EQ(Despliegue::servidor(), "");
     EXPECT_EQ(Despliegue::servidorFotos(), "");
     EXPECT_EQ(Despliegue::servidorGloptera(), "");
-    EXPECT_TRUE(logContiene("\"servidor\" in"));
-    EXPECT_TRUE(logContiene("has no \"servidorGloptera\""));
+    EXPECT_TRUE(logged("\"servidor\" in"));
+    EXPECT_TRUE(logged("has no \"servidorGloptera\""));
 }
 
 TEST_F(DespliegueTest, AMalformedSettingsKeyIsReportedWithoutShowingIt) {
     for (const char* clave : {"corta", "0123456789abcdefghijABCDEFGHIJ9!", "0123456789abcdefghijABCDEFGHIJ999"}) {
-        log_.clear();
+        clearLog();
         usarFichero(std::string(R"({"claveAjustes": ")") + clave + "\"}");
         EXPECT_EQ(Despliegue::claveAjustes(), clave);
-        EXPECT_TRUE(logContiene("32 ASCII letters and digits")) << clave;
-        for (const std::string& l : log_) EXPECT_EQ(l.find(clave), std::string::npos) << l;
+        EXPECT_TRUE(logged("32 ASCII letters and digits")) << clave;
+        for (const std::string& l : logLines()) EXPECT_EQ(l.find(clave), std::string::npos) << l;
     }
 }
 

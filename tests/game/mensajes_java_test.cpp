@@ -2,30 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "eng/file_utils.h"
-#include "eng/settings_store.h"
-#include "platform/java_bridge.h"
 #include "services/BDLocal.h"
-#include "services/Despliegue.h"
 #include "services/MensajesJava.h"
-#include "support/java_layer_double.h"
-#include "support/scratch_dir.h"
+#include "support/game_test.h"
 
 namespace {
 
-class MensajesJavaTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        platform::JavaBridge::reset();
-        platform::JavaBridge::setJavaLayer(java_);
-    }
-    void TearDown() override { platform::JavaBridge::reset(); }
-    std::shared_ptr<JavaLayerDouble> java_ = std::make_shared<JavaLayerDouble>();
-};
+class MensajesJavaTest : public GameTest {};
 
 eng::Value mapa(const char* clave, eng::Value valor) {
     eng::ValueMap m;
@@ -69,9 +55,9 @@ TEST_F(MensajesJavaTest, EachMessageGoesOutWithItsNameAndValues) {
         {"seleccionarTono", [] { MensajesJava::seleccionarTono(); }, eng::Value()},
     };
     for (const CasoMensaje& c : casos) {
-        java_->clear();
+        java.clear();
         c.enviar();
-        const auto enviados = java_->messages();
+        const auto enviados = java.messages();
         ASSERT_EQ(enviados.size(), 1u) << c.nombre;
         EXPECT_EQ(enviados[0].name, c.nombre);
         EXPECT_EQ(enviados[0].values, c.valores) << c.nombre;
@@ -85,22 +71,12 @@ TEST_F(MensajesJavaTest, EachMessageGoesOutWithItsNameAndValues) {
 }
 
 TEST_F(MensajesJavaTest, VibrationGoesOutOnlyWhileInGameVibrationIsOn) {
-    ScratchDir dir;
-    eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-    eng::FileUtils::instance().setWritablePath(dir.path());
-    eng::SettingsStore::instance().reload();
-    Despliegue::recargar();
-
     EXPECT_FALSE(MensajesJava::vibrarSiActivado());  // missing reads off
     BDLocal::setTrueForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO);
     EXPECT_TRUE(MensajesJava::vibrarSiActivado());
     BDLocal::setFalseForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO);
     EXPECT_FALSE(MensajesJava::vibrarSiActivado());
-    EXPECT_EQ(java_->sent("vibrar"), 1u);
-
-    ScratchDir otro;
-    eng::FileUtils::instance().setWritablePath(otro.path());
-    eng::SettingsStore::instance().reload();
+    EXPECT_EQ(java.sent("vibrar"), 1u);
 }
 
 }  // namespace

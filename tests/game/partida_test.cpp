@@ -7,6 +7,7 @@
 #include "bean_fixture.h"
 #include "model/PartidaLive.h"
 #include "model/Pregunta.h"
+#include "services/BDLocal.h"
 #include "support/scripted_server.h"
 
 namespace {

@@ -64,7 +64,7 @@ TEST_F(SesionTest, EachSenderRaisesItsCodePayloadAndCachingOption) {
         EXPECT_EQ(eventos[0].payload, Value(c.datos)) << eventos[0].payload.toString();
         EXPECT_EQ(cache().size(), antes + (c.enCache ? 1 : 0));
     }
-    EXPECT_TRUE(enLog("mandarMovimiento 0"));
+    EXPECT_TRUE(logged("mandarMovimiento 0"));
 }
 
 TEST_F(SesionTest, TheMatchRecordLeavesWithoutTheTokenOrTheDeviceId) {
@@ -174,7 +174,7 @@ TEST_F(SesionTest, AMoveVibratesOnlyWithInGameVibrationOn) {
     };
     for (const Caso c : {Caso{false, true, 0}, Caso{true, true, 1}, Caso{true, false, 1}}) {
         SCOPED_TRACE(std::to_string(c.vibracion) + std::to_string(c.acertado));
-        java->clear();
+        java.clear();
         if (c.vibracion)
             BDLocal::setTrueForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO);
         else
@@ -182,13 +182,13 @@ TEST_F(SesionTest, AMoveVibratesOnlyWithInGameVibrationOn) {
         ASSERT_TRUE(rival->raise(4, Table{{8, c.acertado}, {5, true}}));
         lbl->service();
         EXPECT_EQ(oidos().size(), 1u);
-        EXPECT_EQ(java->sent("vibrar"), c.vibra);
+        EXPECT_EQ(java.sent("vibrar"), c.vibra);
     }
     // A refused move does not vibrate.
-    java->clear();
+    java.clear();
     ASSERT_TRUE(rival->raise(4, Table{{8, true}}));
     lbl->service();
-    EXPECT_EQ(java->sent("vibrar"), 0u);
+    EXPECT_EQ(java.sent("vibrar"), 0u);
 }
 
 // Malformed payloads, each of a code whose slot is filled: nothing reaches the game and the
@@ -261,7 +261,7 @@ TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
         lbl->service();
         EXPECT_TRUE(oidos().empty());
         EXPECT_EQ(lbl->eventosDescartados(), antes + 1);
-        EXPECT_TRUE(enLog("evento " + std::to_string(c.codigo) + " de 1 descartado"));
+        EXPECT_TRUE(logged("evento " + std::to_string(c.codigo) + " de 1 descartado"));
         EXPECT_EQ(cache().size(), 1u) << "the refused event stays in the room cache";
         ASSERT_TRUE(rival->raise(static_cast<std::uint8_t>(c.codigo), Table{}, rt::caching::RemoveFromRoomCache));
         ASSERT_EQ(cliente().state(), rt::Joined);

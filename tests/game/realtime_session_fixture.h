@@ -9,38 +9,26 @@
 #include <string>
 #include <vector>
 
-#include "eng/file_utils.h"
-#include "eng/log.h"
 #include "eng/ref.h"
-#include "eng/settings_store.h"
-#include "platform/java_bridge.h"
 #include "platform/realtime/scripted_device.h"
 #include "platform/realtime/service.h"
 #include "realtime/ObjPhoton.h"
 #include "services/BDLocal.h"
-#include "services/Despliegue.h"
-#include "support/java_layer_double.h"
-#include "support/scratch_dir.h"
+#include "support/game_test.h"
 
 namespace rt = platform::rt;
 
 // Members are public: the table-driven tests reach them from lambdas.
-class SesionTest : public ::testing::Test {
+class SesionTest : public GameTest {
 public:
     static constexpr int kMiId = 7;
 
     void SetUp() override {
-        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-        eng::FileUtils::instance().setWritablePath(dir_.path());
-        eng::SettingsStore::instance().reload();
-        Despliegue::recargar();
-        eng::Log::setSink([this](const std::string& l) { log.push_back(l); });
-        platform::JavaBridge::setJavaLayer(java);
+        GameTest::SetUp();
         BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, kMiId);
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, "ana");
         svc = std::make_shared<rt::Service>([this] { return clock; });
         rt::Service::setShared(svc);
-        ObjPhoton::reset();
         ObjPhoton::crearSesion();
         lbl = ObjPhoton::getInstance()->lbl;
         rival = std::make_unique<rt::ScriptedDevice>("rival", svc);
@@ -48,14 +36,8 @@ public:
     }
 
     void TearDown() override {
-        ObjPhoton::reset();
         rival.reset();
-        rt::Service::setShared(nullptr);
-        platform::JavaBridge::reset();
-        eng::Log::setSink(nullptr);
-        eng::FileUtils::instance().setWritablePath(otro_.path());
-        eng::SettingsStore::instance().reload();
-        Despliegue::recargar();
+        GameTest::TearDown();
     }
 
     // Fills every slot and the search callbacks with recorders owned by `dueno`.
@@ -111,11 +93,6 @@ public:
         oido.clear();
         return out;
     }
-    bool enLog(const std::string& texto) const {
-        for (const auto& l : log)
-            if (l.find(texto) != std::string::npos) return true;
-        return false;
-    }
 
     void conectar() {
         lbl->connect("ana");
@@ -150,16 +127,12 @@ public:
         return sala ? sala->cache : std::vector<rt::Service::CachedEvent>{};
     }
 
-    ScratchDir dir_;
-    ScratchDir otro_;
     std::int64_t clock = 0;
     std::shared_ptr<rt::Service> svc;
-    std::shared_ptr<JavaLayerDouble> java = std::make_shared<JavaLayerDouble>();
     LoadBalancingListener* lbl = nullptr;
     std::unique_ptr<rt::ScriptedDevice> rival;
     std::unique_ptr<eng::Ref> pantalla = std::make_unique<eng::Ref>();
     std::vector<std::string> oido;
-    std::vector<std::string> log;
     std::string ultimoJson;
     std::string salaAlAbandonar;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "realtime_session_fixture.h"
+#include "services/Despliegue.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST_F(SesionTest, ConnectSetsThePlayerNameAndReportsTheLobbyFlagsOfThatMoment) 
     lbl->connect("ana");
     EXPECT_TRUE(oidos().empty()) << "callbacks come only inside service()";
     EXPECT_EQ(cliente().localPlayerName(), "ana");
-    EXPECT_TRUE(enLog("1 Connecting... ana"));
+    EXPECT_TRUE(logged("1 Connecting... ana"));
     lbl->service();
     EXPECT_EQ(oidos(), (Oidos{"onConectado(0,0)"}));
     EXPECT_EQ(cliente().state(), rt::JoinedLobby);
@@ -166,7 +167,7 @@ TEST_F(SesionTest, AFailedCreationStillAnswersTheSearch) {
     lbl->service();
     EXPECT_EQ(oidos(), (Oidos{"onEsperando"}));
     EXPECT_EQ(cliente().state(), rt::JoinedLobby);
-    EXPECT_TRUE(enLog("Warn: opCreateRoom() failed:"));
+    EXPECT_TRUE(logged("Warn: opCreateRoom() failed:"));
 }
 
 // --- Random joins ---
@@ -204,7 +205,7 @@ TEST_F(SesionTest, RandomJoinsMatchKindNameAndLanguage) {
             EXPECT_EQ(cliente().joinedRoom().name(), "ana-17");
         } else {
             EXPECT_EQ(oidos(), (Oidos{"onNoRandom"}));
-            EXPECT_TRUE(enLog("no match found for random room"));
+            EXPECT_TRUE(logged("no match found for random room"));
             EXPECT_EQ(cliente().state(), rt::JoinedLobby);
         }
     }
@@ -219,7 +220,7 @@ TEST_F(SesionTest, TheJoinerClosesTheFullRoomAndOnlyItStartsTheDuel) {
     auto v = svc->room("rival-5");
     EXPECT_FALSE(v->visible);
     EXPECT_FALSE(v->open);
-    EXPECT_TRUE(enLog("segundo jugador empezamos"));
+    EXPECT_TRUE(logged("segundo jugador empezamos"));
     // A third player finds nothing.
     rt::ScriptedDevice carla("carla", svc);
     ASSERT_TRUE(carla.connect());

@@ -15,6 +15,8 @@
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
+#include "services/BDLocal.h"
+#include "services/Despliegue.h"
 #include "services/HacerPeticion.h"
 #include "services/Utilidades.h"
 #include "support/http_settle.h"

@@ -16,6 +16,7 @@
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
 #include "services/Utilidades.h"
+#include "support/game_test.h"
 #include "support/popup_kit.h"
 #include "ui/Alertas.h"
 
@@ -84,25 +85,15 @@ public:
     std::vector<std::string> hooks;
 };
 
-class UiTest : public PopupTest {
+class UiTest : public PopupKit<GameTest> {
 protected:
     void SetUp() override {
-        PopupTest::SetUp();
+        PopupKit<GameTest>::SetUp();
         AppDelegate::fijarRutasRecursos("es");
-        Utilidades::olvidarDiccionario();
-        Chistes::destruirInstancia();
-        ObjPhoton::reset();
-        Constantes::reiniciar();
         pantalla = PantallaPrueba::create();
         ASSERT_NE(pantalla, nullptr);
         eng::Director::instance().runWithScene(Alertas::escenaCon(pantalla));
         frame();
-    }
-    void TearDown() override {
-        ObjPhoton::reset();
-        Chistes::destruirInstancia();
-        Constantes::reiniciar();
-        PopupTest::TearDown();
     }
 
     // A fresh test screen in place of the one on show.

@@ -33,11 +33,6 @@ protected:
             [] { return static_cast<std::int64_t>(eng::Director::instance().totalTime() * 1000.0); });
         platform::rt::Service::setShared(servicio);
     }
-    void TearDown() override {
-        ObjPhoton::reset();
-        platform::rt::Service::setShared(nullptr);
-        UiTest::TearDown();
-    }
 
     AppDelegate delegado;
     std::shared_ptr<platform::rt::Service> servicio;

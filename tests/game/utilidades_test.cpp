@@ -122,6 +122,22 @@ TEST(CadenasTest, IsValidEmailAddress) {
     EXPECT_FALSE(Utilidades::isValidEmailAddress(static_cast<const char*>(nullptr)));
 }
 
+TEST(CadenasTest, EmpiezaPorSinMayusculas) {
+    const std::pair<const char*, bool> casos[] = {
+        {"http://a", true},
+        {"HTTP://a", true},
+        {"HtTp://", true},  // the prefix alone
+        {"http:/", false},  // shorter than the prefix
+        {"", false},
+        {"https://a", false},
+        {" http://a", false},
+        {"Ä°ttp://a", false},  // a byte above ASCII is never a letter of the prefix
+    };
+    for (const auto& [texto, empieza] : casos)
+        EXPECT_EQ(Utilidades::empiezaPorSinMayusculas(texto, "http://"), empieza) << texto;
+    EXPECT_TRUE(Utilidades::empiezaPorSinMayusculas("cualquiera", ""));
+}
+
 class DireccionesTest : public ServiciosTest {};
 
 TEST_F(DireccionesTest, OnlyWebAddressesAreOpened) {

@@ -2,28 +2,46 @@
 
 #include "app/Pantallas.h"
 #include "model/Constantes.h"
+#include "platform/realtime/service.h"
+#include "realtime/ObjPhoton.h"
 #include "services/BDLocal.h"
+#include "services/Chistes.h"
 #include "services/Despliegue.h"
+#include "services/Utilidades.h"
+
+namespace {
+
+// Everything of the game's own that outlives a test, put back as a fresh run finds it.
+// The realtime session goes before the shared service its client runs on.
+void olvidarEstadoDelJuego() {
+    ObjPhoton::reset();
+    platform::rt::Service::setShared(nullptr);
+    Chistes::destruirInstancia();
+    Utilidades::olvidarDiccionario();
+    Pantallas::reset();
+    Constantes::reiniciar();
+    BDLocal::observarEscrituras(nullptr);
+    Despliegue::recargar();
+}
+
+}  // namespace
 
 GameTest::GameTest() = default;
 GameTest::~GameTest() = default;
 
 void GameTest::SetUp() {
     EngineTest::SetUp();
-    Despliegue::recargar();
-    Pantallas::reset();
-    Constantes::reiniciar();
-    BDLocal::observarEscrituras(nullptr);
+    olvidarEstadoDelJuego();
 }
 
 void GameTest::TearDown() {
+    // The game lets go first, while the engine runs and the log is still captured; the
+    // scenes exit in the engine's tear-down, and the next set-up forgets whatever they
+    // touched on the way out.
+    olvidarEstadoDelJuego();
     EngineTest::TearDown();
     app = nullptr;
     delegate_.reset();
-    Pantallas::reset();
-    Constantes::reiniciar();
-    BDLocal::observarEscrituras(nullptr);
-    Despliegue::recargar();
 }
 
 bool GameTest::startApp() {

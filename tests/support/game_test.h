@@ -1,7 +1,10 @@
 #pragma once
 // The game-level test fixture: the engine fixture plus the game's own state put back to
-// its start values for every test (deployment settings, the splash exits, the run-time
-// switches), and startApp() to start the real application as the engine would.
+// its start values before and after every test (deployment settings, the splash exits,
+// the run-time switches, the text dictionary, the jokes database, the realtime session
+// and the shared realtime service, the settings write observer), and startApp() to start
+// the real application as the engine would. Every game fixture builds on it, so a new
+// piece of game state that outlives a test is forgotten here, once.
 //
 //   Pantallas::setEntrada([] { return MiPantalla::createScene(); });
 //   startApp();          // start-up, then the splash

@@ -60,6 +60,8 @@ public:
 
 private:
     Call& add(const char* name);
+    // A call that reports a number (0 when it has none), a code and a text.
+    Call& add(const char* name, int number, int code, const std::string& text);
     std::vector<Call> calls_;
 };
 
