@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "eng/list_view.h"
 #include "eng/types.h"
 #include "services/HacerPeticion.h"
 #include "ui/Elemento.h"
@@ -106,7 +107,7 @@ public:
     std::vector<eng::Sprite*> iconosBorrar;
     std::vector<eng::Sprite*> iconosEstadis;
     bool iconoPulsado = false;
-    eng::Node* listaPopup = nullptr;
+    eng::ListView* listaPopup = nullptr;
     // Buttons of the popup on show; cleared whenever a popup opens or closes, so a tap is
     // never matched against a button of a popup that is gone.
     eng::Sprite* btCancelar = nullptr;
@@ -162,6 +163,61 @@ public:
     virtual void mostrarAlertaMenuPrincipalEstadis(eng::HttpClient* client, eng::HttpResponse* response);
     // The search button of the user-search popups.
     virtual void buscarUsuarios();
+
+    // ==== Friend lists, user search and statistics popup (AlertasAmigos.cpp, AlertasBusqueda.cpp) ====
+    // The engine event a friend pick sends to start a friend duel. Its user data is a
+    // Usuario {"nombre", "idFB", "idioma"}, autoreleased: a listener that keeps it retains it.
+    static constexpr const char* EVENTO_PARTIDA_REAL_AMIGO = "partida_real_amigo";
+    // Rows a list popup shows at most, however long the answer.
+    static constexpr int MAX_FILAS_LISTA = 500;
+    // The play-with-friends menu: friends, Facebook friends, the player network (when the
+    // local flag allows it) and the search by user name.
+    void mostrarAlertaNuevaPartida();
+    void recibirListaAmigosNuevaPartida(eng::HttpClient* client, eng::HttpResponse* response);
+    // A pick in the friends list or in the opponent-search results: a friend duel.
+    void selectedAmigoNuevaPartida(eng::Ref* sender, eng::ListView::EventType type);
+    // The Java layer's Facebook friends.
+    void recibirListaAmigosFBNuevaPartida(eng::Ref* nodo, const eng::Value& valor);
+    void selectedAmigoFBNuevaPartida(eng::Ref* sender, eng::ListView::EventType type);
+    void recibirNombreFB(eng::HttpClient* client, eng::HttpResponse* response);
+    void recibirListaAmigosBrenquidosNuevaPartida(eng::HttpClient* client, eng::HttpResponse* response);
+    void selectedAmigoBrenquidosNuevaPartida(eng::Ref* sender, eng::ListView::EventType type);
+    void recibirAvisoAmigoGloptera(eng::HttpClient* client, eng::HttpResponse* response);
+    // The user-search results: opponents, and users to add as friends.
+    void mostrarUsuariosBuscados(eng::HttpClient* client, eng::HttpResponse* response);
+    void mostrarUsuariosBuscadosAmigosEnemigos(eng::HttpClient* client, eng::HttpResponse* response);
+    void selectedAmigoEnemigo(eng::Ref* sender, eng::ListView::EventType type);
+
+private:
+    enum class TipoListaAmigos { AMIGOS, FACEBOOK, RED };
+    void pedirListaAmigos(TipoListaAmigos tipo);
+    void recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* response);
+    // Builds a list popup of that kind from rows this screen now owns (one reference each).
+    void mostrarListaAmigos(TipoListaAmigos tipo, std::vector<Amigo*> amigos);
+    eng::ListView* crearListaPopup(eng::Node* capa, float alto, float y);
+    void olvidarFilas();
+    bool toqueIconoFila(eng::Touch* toque, eng::Event* evento);
+    void finToqueIconoFila(eng::Touch* toque, eng::Event* evento);
+    // Whether a pick must be ignored because its touch began on a row icon.
+    bool eleccionDeIcono(const eng::ListView* lista) const;
+    void empezarDueloAmigo(const std::string& nombre, const std::string& idFB);
+    void avisarPartidaTiempoReal(int idJugador2);
+    void errorConexionLuego();
+    void ejecutarBusqueda(bool amigosEnemigos);
+    void recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos);
+    bool toqueBuscarAmigosEnemigos(eng::Touch* toque, eng::Event* evento);
+    bool toqueEstadis(eng::Touch* toque, eng::Event* evento);
+    bool toqueCompartirEstadis(eng::Touch* toque, eng::Event* evento);
+
+    // The add-a-friend row of the friends list on show.
+    eng::Sprite* filaAniadirAmigo_ = nullptr;
+    // The touch that began on a row icon (its row's pick is not a pick).
+    Retenido<eng::Touch> toqueIcono_;
+    // The search popup a user search was sent from: its answer goes there or nowhere.
+    Retenido<eng::Layer> capaBusqueda_;
+
+public:
+    // ==== end of the friend lists block ====
 
     // --- Facebook log-in and sharing (AlertasFacebook.cpp) ---
     virtual void loginFB();
@@ -233,6 +289,8 @@ public:
     void compartirPantalla(eng::Node* padre, const eng::Vec2& posicion, float escala);
     // Takes the screenshot into `fichero`, completing with capturaCompartir.
     virtual void capturarPantalla(const std::string& fichero);
+    // Takes the share header off the screen, wherever it sits; nothing when none is up.
+    void quitarCabeceraCompartir();
 
     // Timed messages: shows the presenter and keeps `luego` for the screen's onCancel()
     // to run with hacerPendiente().

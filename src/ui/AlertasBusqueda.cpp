@@ -1,0 +1,330 @@
+// The search for a user by name (an opponent to challenge, or a user to add as a friend)
+// and the statistics popup of one friend.
+//
+// A search takes the edit box's text without its leading and trailing spaces and needs
+// at least 3 bytes of it. Its results replace the previous ones inside the same popup;
+// an answer that finds its popup gone (or replaced) is dropped.
+//
+// Statistics shares are whole percentages, truncated, computed in 64 bits so that no
+// count the server can send overflows them.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "eng/actions.h"
+#include "eng/edit_box.h"
+#include "eng/event.h"
+#include "eng/label.h"
+#include "eng/layer.h"
+#include "eng/list_view.h"
+#include "eng/log.h"
+#include "eng/sprite.h"
+#include "model/Amigo.h"
+#include "model/Constantes.h"
+#include "model/Estadis.h"
+#include "model/Usuario.h"
+#include "services/BDLocal.h"
+#include "services/HacerPeticion.h"
+#include "services/Utilidades.h"
+#include "ui/Alertas.h"
+
+namespace {
+
+// Bytes a search text needs.
+constexpr std::size_t LONGITUD_MINIMA_BUSQUEDA = 3;
+// Seconds between adding a friend and showing the friends list again.
+constexpr float RETRASO_LISTA_TRAS_ANIADIR = 0.8f;
+constexpr std::uint8_t ALFA_ESTADIS = 255;
+
+int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
+
+eng::Button* nuevaFila() {
+    eng::Button* fila = eng::Button::create("sec_listados.png");
+    fila->setPressedActionEnabled(false);
+    fila->setPosition(240, 0);
+    return fila;
+}
+
+eng::Label* textoFila(const std::string& texto, float x, float y, float ancho, eng::TextHAlignment h) {
+    eng::Label* l = eng::Label::createWithSystemFont(texto, Alertas::FUENTE, 28, eng::Size(ancho, 60), h,
+                                                     eng::TextVAlignment::TOP);
+    l->setTextColor(eng::Color4B::BLACK);
+    l->setPosition(x, y);
+    return l;
+}
+
+// The share x of a total: "0%" for a total below 1, else 100 x / total truncated, kept
+// within 0 to 100 (counts from outside may be negative or inconsistent).
+std::string porcentaje(std::int64_t parte, std::int64_t total) {
+    if (total < 1) return "0%";
+    const std::int64_t p = std::clamp<std::int64_t>(100 * parte / total, 0, 100);
+    return std::to_string(p) + "%";
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the search popups
+
+void Alertas::mostrarAlertaBuscarUsuariosNuevaPartida() {
+    eng::log("Alertas::mostrarAlertaBuscarUsuariosNuevaPartida");
+    eng::Layer* capa = abrirPopup(ALFA_PANEL, false);
+    if (!capa) return;
+    ponerElementos(capa, {
+        Elemento::imagen("fondo_ajustes.jpg", 240, 400),
+        Elemento::imagen("buscar_usu.png", 85, 730),
+        Elemento::texto("buscar_usu", 280, 730, 40).sombra(),
+        Elemento::imagen("ico_volver.png", 80, 160).cierra(CODIGO_CANCELAR).en(&btCancelar),
+        // The generic popup handler runs the search for this button.
+        Elemento::imagen("ico_amigos_buscar.png", 400, 610).cierra(-1).en(&btBuscar),
+        Elemento::texto("aniadir_amigo", 300, 600, 28).caja(300, 50).color(colores::blanco),
+    });
+    campoBuscar = Utilidades::campoInput(Utilidades::obtenerCadenaIdioma("buscar_usu"), eng::Vec2(200, 610),
+                                         eng::Size(300, 50), 50, 0);
+    capa->addChild(campoBuscar);
+}
+
+void Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos() {
+    eng::log("Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos");
+    eng::Layer* capa = abrirPopup(ALFA_PANEL, false);
+    if (!capa) return;
+    ponerElementos(capa, {
+        Elemento::imagen("fondo_ajustes.jpg", 240, 400),
+        Elemento::imagen("ico_amigos.png", 85, 730),
+        Elemento::texto("buscar_usu", 300, 730, 40).sombra(),
+        Elemento::imagen("ico_volver.png", 80, 160).en(&btCancelar),
+        Elemento::imagen("ico_amigos_buscar.png", 400, 610).en(&btBuscar),
+        Elemento::texto("aniadir_amigo", 300, 600, 28).caja(300, 50).color(colores::blanco),
+    });
+    campoBuscar = Utilidades::campoInput(Utilidades::obtenerCadenaIdioma("buscar_usu"), eng::Vec2(200, 610),
+                                         eng::Size(300, 50), 50, 0);
+    capa->addChild(campoBuscar);
+    eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return toqueBuscarAmigosEnemigos(t, e); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(l->clone(), btCancelar);
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(l->clone(), btBuscar);
+}
+
+bool Alertas::toqueBuscarAmigosEnemigos(eng::Touch* toque, eng::Event* evento) {
+    if (hayCargando) return false;
+    eng::Node* boton = evento->getCurrentTarget();
+    if (!boton || !tocaNodo(toque, boton)) return false;
+    if (boton == btCancelar) {
+        // Back to the friends list this search was opened from.
+        Utilidades::animacionBoton(boton);
+        cerrarPopup(CODIGO_AMIGOS);
+        return true;
+    }
+    if (boton == btBuscar) {
+        ejecutarBusqueda(true);
+        return true;
+    }
+    return false;
+}
+
+void Alertas::buscarUsuarios() { ejecutarBusqueda(false); }
+
+void Alertas::ejecutarBusqueda(bool amigosEnemigos) {
+    if (!campoBuscar || !capaAlerta || hayCargando) return;
+    std::string texto = campoBuscar->getText();
+    Utilidades::trim(texto);
+    if (texto.size() < LONGITUD_MINIMA_BUSQUEDA) {
+        eng::log("busqueda de menos de %d caracteres", static_cast<int>(LONGITUD_MINIMA_BUSQUEDA));
+        return;
+    }
+    if (listaPopup) {
+        listaPopup->removeFromParentAndCleanup(true);
+        listaPopup = nullptr;
+    }
+    capaBusqueda_ = capaAlerta.get();
+    Usuario pide;
+    pide.setString("nombre", texto);
+    pide.setInt("idUsuario", idPropio());
+    enviarPeticion(pide, Constantes::ACCION_BUSCAR_POSIBLES_AMIGOS,
+                   amigosEnemigos ? HacerPeticion::Manejador(this, &Alertas::mostrarUsuariosBuscadosAmigosEnemigos)
+                                  : HacerPeticion::Manejador(this, &Alertas::mostrarUsuariosBuscados));
+}
+
+void Alertas::mostrarUsuariosBuscados(eng::HttpClient*, eng::HttpResponse* response) {
+    recibirBusqueda(response, false);
+}
+
+void Alertas::mostrarUsuariosBuscadosAmigosEnemigos(eng::HttpClient*, eng::HttpResponse* response) {
+    recibirBusqueda(response, true);
+}
+
+void Alertas::recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos) {
+    Usuario bean;
+    std::string error;
+    const bool correcto = recibirRespuesta(response, bean, error);
+    eng::Layer* capa = capaAlerta.get();
+    const bool mismoPopup = capa && capa == capaBusqueda_.get() && fondoAlerta && capa->getParent() == fondoAlerta.get();
+    capaBusqueda_ = nullptr;
+    if (!mismoPopup) {
+        eng::log("la busqueda ya no tiene su popup: se descarta");
+        return;
+    }
+    hayPopup = true;
+    if (listaPopup) listaPopup->removeFromParentAndCleanup(true);
+    eng::ListView* lista = crearListaPopup(capa, 350, 200);
+    if (!correcto) {
+        // The server answers so when nobody matches.
+        eng::Button* fila = nuevaFila();
+        fila->addChild(textoFila(Utilidades::obtenerCadenaIdioma("error_buscar_usuario"), 240, 20, 480,
+                                 eng::TextHAlignment::CENTER));
+        lista->pushBackCustomItem(fila);
+        return;
+    }
+    const int total = std::min(bean.countListaUsuariosEncontrados(), MAX_FILAS_LISTA);
+    if (!amigosEnemigos) {
+        lista->addEventListener(
+            [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoNuevaPartida(sender, t); });
+        olvidarFilas();
+        for (int i = 0; i < total; ++i) {
+            Amigo* usuario = bean.getListaUsuariosEncontrados(i);
+            if (!usuario) continue;
+            listaAmigos.push_back(usuario);
+            eng::Button* fila = nuevaFila();
+            fila->addChild(textoFila(usuario->nombre, 240, 20, 300, eng::TextHAlignment::LEFT));
+            lista->pushBackCustomItem(fila);
+        }
+        return;
+    }
+    lista->addEventListener([this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoEnemigo(sender, t); });
+    for (int i = 0; i < total; ++i) {
+        Amigo* usuario = bean.getListaUsuariosEncontrados(i);
+        if (!usuario) continue;
+        eng::Button* fila = nuevaFila();
+        fila->setTag(usuario->idUsuario);
+        fila->addChild(textoFila(usuario->nombre, 240, 25, 300, eng::TextHAlignment::LEFT));
+        lista->pushBackCustomItem(fila);
+        usuario->release();
+    }
+}
+
+void Alertas::selectedAmigoEnemigo(eng::Ref* sender, eng::ListView::EventType type) {
+    // Only the end of a selection picks, and nothing picks under the spinner.
+    if (type != eng::ListView::EventType::ON_SELECTED_ITEM_END || hayCargando) return;
+    auto* lista = dynamic_cast<eng::ListView*>(sender);
+    eng::Node* fila = lista ? lista->getItem(lista->getCurSelectedIndex()) : nullptr;
+    if (!fila || !capaAlerta) return;
+    const int id = fila->getTag();
+    eng::log("id amigo enemigo %d", id);
+    // One addition per popup: the list and the search button stop answering.
+    lista->setTouchEnabled(false);
+    btBuscar = nullptr;
+    Usuario pide;
+    pide.setInt("idUsuario", idPropio());
+    pide.setInt("idNuevoAmigo", id);
+    OpcionesPeticion opciones;
+    opciones.conCargando = false;  // nobody reads the answer
+    enviarPeticion(pide, Constantes::ACCION_NUEVO_AMIGO, nullptr, opciones);
+    // The friends list, asked for again after the server had time to store the friend.
+    capaAlerta->runAction(eng::Sequence::create(eng::DelayTime::create(RETRASO_LISTA_TRAS_ANIADIR),
+                                                eng::CallFunc::create([this]() { cerrarPopup(CODIGO_AMIGOS); })));
+}
+
+// ------------------------------------------------------------------ statistics
+
+void Alertas::mostrarAlertaMenuPrincipalEstadis(eng::HttpClient*, eng::HttpResponse* response) {
+    ocultarCargando();
+    if (hayPopup) {
+        eng::log("ya hay un popup: no se muestran las estadisticas");
+        return;
+    }
+    Estadis bean;
+    std::string error;
+    if (!recibirRespuesta(response, bean, error, false)) {
+        mostrarAlerta("error_obtener_estadis_totales", "", "");
+        return;
+    }
+    eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
+    l->setSwallowTouches(true);
+    l->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return toqueEstadis(t, e); };
+    listenerEstadis = l;
+    eng::Layer* capa = abrirPopupSinComprobar(ALFA_ESTADIS, false);
+
+    const std::int64_t ganados = bean.getDuelosGanados();
+    const std::int64_t perdidos = bean.getDuelosPerdidos();
+    const std::int64_t acertadas = bean.getPreguntasAcertadas();
+    const std::int64_t falladas = bean.getPreguntasFalladas();
+    const std::int64_t duelos = ganados + perdidos;
+    const std::int64_t preguntas = acertadas + falladas;
+
+    eng::Sprite* compartir = nullptr;
+    ponerElementos(capa, {
+        Elemento::imagen("fondo_estadis.jpg", 240, 400),
+        Elemento::imagen("ico_estadisticas.png", 85, 730),
+        Elemento::texto("estadisticas", 250, 730, 40).sombra(),
+        Elemento::imagen("ico_volver.png", 80, 150).en(&btCancelar),
+        Elemento::imagen("bt_share.png", 400, 150).en(&compartir),
+    });
+    struct Fila {
+        const char* clave;
+        std::int64_t numero;
+        float y;
+    };
+    const Fila filas[] = {
+        {"partidas_jugadas", duelos, 585},          {"duelos_ganados", ganados, 530},
+        {"duelos_perdidos", perdidos, 470},         {"paneles_resueltos", acertadas, 415},
+        {"preguntas_falladas", falladas, 355},      {"puntos", bean.getPuntos(), 295},
+        {"partidas_10", bean.getPartidas10(), 235},
+    };
+    for (const Fila& f : filas) {
+        ponerElementos(capa, {
+            Elemento::texto(f.clave, 240, f.y, 28).caja(300, 100).color(colores::blanco),
+            Elemento::literal(std::to_string(f.numero), 400, f.y, 30).caja(200, 100).color(colores::blanco),
+        });
+    }
+    struct Parte {
+        std::int64_t parte;
+        std::int64_t total;
+        float y;
+        eng::Color3B color;
+    };
+    const Parte partes[] = {
+        {ganados, duelos, 530, colores::verde},
+        {perdidos, duelos, 470, colores::rojo},
+        {acertadas, preguntas, 415, colores::verde},
+        {falladas, preguntas, 355, colores::rojo},
+    };
+    for (const Parte& p : partes) {
+        ponerElementos(capa, {Elemento::literal(porcentaje(p.parte, p.total), 370, p.y, 30)
+                                  .caja(150, 100)
+                                  .alineado(eng::TextHAlignment::RIGHT, eng::TextVAlignment::TOP)
+                                  .color(p.color)
+                                  .sombra()});
+    }
+
+    eng::EventListenerTouchOneByOne* share = eng::EventListenerTouchOneByOne::create();
+    share->setSwallowTouches(true);
+    share->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return toqueCompartirEstadis(t, e); };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(share, compartir);
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listenerEstadis->clone(), btCancelar);
+}
+
+bool Alertas::toqueEstadis(eng::Touch* toque, eng::Event* evento) {
+    eng::log("listenerBtMenuPrincipal");
+    if (hayCargando) return false;
+    eng::Node* boton = evento->getCurrentTarget();
+    if (!boton || !tocaNodo(toque, boton)) return false;
+    if (boton == btCancelar) {
+        eng::log("es cancelar");
+        cerrarPopup(CODIGO_CANCELAR);
+    }
+    return true;
+}
+
+bool Alertas::toqueCompartirEstadis(eng::Touch* toque, eng::Event* evento) {
+    eng::Node* boton = evento->getCurrentTarget();
+    if (!boton || !tocaNodo(toque, boton)) return false;
+    // One share at a time: while a log-in or a share runs, or this popup's header is up
+    // for a capture, another tap does nothing.
+    const bool cabeceraPuesta = cabeceraCompartir && cabeceraCompartir->getParent();
+    if (hayCargando || Constantes::LOGANDO_FB || cabeceraPuesta) {
+        eng::log("ya se esta compartiendo");
+        return true;
+    }
+    compartirPantalla(capaAlerta, eng::Vec2(240, 195), 2);
+    return true;
+}
