@@ -21,6 +21,7 @@
 #include "eng/file_utils.h"
 #include "eng/label.h"
 #include "eng/layer.h"
+#include "eng/list_view.h"
 #include "eng/log.h"
 #include "eng/main_queue.h"
 #include "eng/node.h"
@@ -404,6 +405,25 @@ private:
         if (!n->isVisibleInTree()) return;
         const double alpha = n->effectiveOpacity() / 255.0;
         if (alpha <= 0) return;
+        // A list shows its rows only inside its own area, as the screen does.
+        bool clipped = false;
+        for (Node* p = n->getParent(); p; p = p->getParent()) {
+            if (auto* list = dynamic_cast<ListView*>(p)) {
+                const Rect r = list->getViewRect();
+                if (!clipped) {
+                    cairo_save(cr_);
+                    cairo_set_matrix(cr_, &base_);
+                    clipped = true;
+                }
+                cairo_rectangle(cr_, r.getMinX(), r.getMinY(), r.size.width, r.size.height);
+                cairo_clip(cr_);
+            }
+        }
+        drawPlaced(n, alpha);
+        if (clipped) cairo_restore(cr_);
+    }
+
+    void drawPlaced(Node* n, double alpha) {
         if (!placeNode(n)) return;
         if (auto* lc = dynamic_cast<LayerColor*>(n)) {
             drawColour(lc, alpha);

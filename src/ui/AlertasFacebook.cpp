@@ -144,6 +144,9 @@ void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
     if (!ok) {
         PublicidadAdmob::ponerVisibleBanner();
         eng::log("Capture screen failed.");
+        // Nothing was shared: the header goes too, or it would stay over the screen and a
+        // second try would put another one on top of it.
+        quitarCabeceraCompartir();
         return;
     }
     eng::log("Alertas::capturaCompartir %s", fichero.c_str());
@@ -166,13 +169,16 @@ void Alertas::compartidoCorrecto(eng::Ref*, const eng::Value& valor) {
     }
     platform::JavaBridge::removeGroup(MensajesJava::GRUPO_COMPARTIR);
     ocultarCargando();
-    // The log-in path adds no header, and a popup that held one may have taken it along.
-    if (cabeceraCompartir) {
-        eng::Sprite* cabecera = cabeceraCompartir;
-        cabeceraCompartir = nullptr;
-        if (cabecera->getParent()) cabecera->removeFromParentAndCleanup(true);
-    }
+    quitarCabeceraCompartir();
     if (valor.isMap() && campo(valor, "resul").asInt() != 0) mostrarAlertaCompartirCorrecto(this);
+}
+
+void Alertas::quitarCabeceraCompartir() {
+    // The log-in path adds no header, and a popup that held one may have taken it along.
+    if (!cabeceraCompartir) return;
+    eng::Sprite* cabecera = cabeceraCompartir;
+    cabeceraCompartir = nullptr;
+    if (cabecera->getParent()) cabecera->removeFromParentAndCleanup(true);
 }
 
 void Alertas::mostrarAlertaCompartirCorrecto(eng::Node* capa) {

@@ -9,6 +9,7 @@
 
 #include "eng/edit_box.h"
 #include "eng/engine.h"
+#include "eng/list_view.h"
 #include "eng/render.h"
 #include "support/engine_test.h"
 #include "support/render_kit.h"
@@ -563,3 +564,20 @@ TEST_F(CaptureTest, APictureOfTheViewsFrameSize) {
 }
 
 }  // namespace
+
+TEST_F(RenderTest, AListShowsItsRowsOnlyInsideItsOwnArea) {
+    const std::string red = image("row.png", 200, 80, Color4B(255, 0, 0, 255));
+    eng::ListView* list = eng::ListView::create();
+    list->setContentSize(eng::Size(200, 100));
+    list->setPosition(100, 200);
+    for (int i = 0; i < 3; ++i) list->pushBackCustomItem(eng::Button::create(red));
+    scene->addChild(list);
+    list->doLayout();
+    list->setScrollOffset(30);  // the first row is cut by the top edge, the second by the bottom
+
+    const Rect area = list->getViewRect();
+    Shot shot = draw();
+    EXPECT_GT(shot.count(kRed), 0u);
+    EXPECT_TRUE(boxNear(shot.boxOf(kRed), area, 0.5f))
+        << "rows drawn past the list's edge; area " << area.getMinX() << "," << area.getMinY();
+}

@@ -374,6 +374,14 @@ TEST_F(FacebookTest, AFailedCaptureBringsTheBannerBackAndSharesNothing) {
     EXPECT_FALSE(spinnerShowing());
     EXPECT_FALSE(popupShowing());
     EXPECT_FALSE(platform::JavaBridge::hasCallback("compartidoCorrecto"));
+    EXPECT_EQ(findByImage("cabecera_texto.png"), nullptr) << "the header stayed over the screen";
+
+    // A second try, once the picture can be written, shares with one header only.
+    std::filesystem::remove_all(capturaPath());
+    pantalla->compartirPantalla(pantalla, eng::Vec2(240, 195), 1);
+    EXPECT_EQ(findAllByImage("cabecera_texto.png").size(), 1u);
+    frame();
+    EXPECT_EQ(java.sent("compartirFBcaptura"), 1u);
 }
 
 TEST_F(FacebookTest, ACaptureForAScreenThatIsGoneIsDropped) {
