@@ -25,6 +25,7 @@
 #include "services/MensajesJava.h"
 #include "services/Utilidades.h"
 #include "support/http_settle.h"
+#include "support/game_test.h"
 #include "support/list_kit.h"
 #include "support/popup_kit.h"
 #include "support/scripted_server.h"
@@ -60,19 +61,15 @@ public:
     std::vector<Usuario*> guardados;
 };
 
-class AmigosTest : public ListKit<PopupKit<EngineTest>> {
+class AmigosTest : public ListKit<PopupKit<GameTest>> {
 protected:
     using Textos = std::vector<std::string>;
     static constexpr int kMiId = 7;
 
     void SetUp() override {
-        ListKit<PopupKit<EngineTest>>::SetUp();
+        ListKit<PopupKit<GameTest>>::SetUp();
         AppDelegate::fijarRutasRecursos("es");
-        Utilidades::olvidarDiccionario();
-        ObjPhoton::reset();
-        Constantes::reiniciar();
-        // A fresh realtime service on the engine's virtual time.
-        platform::rt::Service::setShared(nullptr);
+        // The game fixture left a fresh realtime service on the engine's virtual time.
         servicio = platform::rt::Service::shared();
         server = std::make_unique<ScriptedServer>();
         // Profile pictures come from the scripted server too (none is served: they stay hidden).
@@ -88,12 +85,8 @@ protected:
 
     void TearDown() override {
         settleHttp();
-        ObjPhoton::reset();
-        platform::rt::Service::setShared(nullptr);
         server.reset();
-        Despliegue::recargar();
-        Constantes::reiniciar();
-        ListKit<PopupKit<EngineTest>>::TearDown();
+        ListKit<PopupKit<GameTest>>::TearDown();
     }
 
     // ---- answers of the game server
