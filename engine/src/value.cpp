@@ -223,4 +223,10 @@ bool Value::operator==(const Value& o) const {
     return false;
 }
 
+const Value& Value::member(const std::string& key) const {
+    const ValueMap& m = asMap();
+    auto it = m.find(key);
+    return it == m.end() ? Null : it->second;
+}
+
 }  // namespace eng

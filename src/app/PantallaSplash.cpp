@@ -96,13 +96,8 @@ void PantallaSplash::getUID(eng::Ref*, const eng::Value& answer) {
         eng::log("getUID: the answer is not a map of values; nothing stored");
         return;
     }
-    const eng::ValueMap& valores = answer.asMap();
-    const auto texto = [&valores](const char* clave) {
-        const auto it = valores.find(clave);
-        return it == valores.end() ? std::string() : it->second.asString();
-    };
-    const std::string locale = texto(MensajesJava::CLAVE_LOCALE);
-    const std::string uid = texto(MensajesJava::CLAVE_UID);
+    const std::string locale = answer.member(MensajesJava::CLAVE_LOCALE).asString();
+    const std::string uid = answer.member(MensajesJava::CLAVE_UID).asString();
     if (locale.size() > kLargoMaximoIdentidad || uid.size() > kLargoMaximoIdentidad) {
         eng::log("getUID: ERROR: locale or UID longer than %zu characters; nothing stored", kLargoMaximoIdentidad);
         return;

@@ -34,6 +34,11 @@
 #include "services/MensajesJava.h"
 #include "services/Utilidades.h"
 #include "ui/Alertas.h"
+#include "ui/ListasComunes.h"
+
+using listas::idPropio;
+using listas::nuevaFila;
+using listas::textoFila;
 
 namespace {
 
@@ -49,31 +54,6 @@ int estadoTiempoReal() {
 
 // A friend duel needs the client connected or in the lobby.
 bool puedeRetar(int estado) { return estado == platform::rt::Connected || estado == platform::rt::JoinedLobby; }
-
-int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
-
-// A member of a map value; Null when absent or when the value is not a map.
-const eng::Value& campo(const eng::Value& valor, const char* clave) {
-    const eng::ValueMap& m = valor.asMap();
-    auto it = m.find(clave);
-    return it == m.end() ? eng::Value::Null : it->second;
-}
-
-// A row of a list: the list's row image, no pressed image, no zoom.
-eng::Button* nuevaFila() {
-    eng::Button* fila = eng::Button::create("sec_listados.png");
-    fila->setPressedActionEnabled(false);
-    fila->setPosition(240, 0);
-    return fila;
-}
-
-eng::Label* textoFila(const std::string& texto, float x, float y, float ancho, eng::TextHAlignment h) {
-    eng::Label* l = eng::Label::createWithSystemFont(texto, Alertas::FUENTE, 28, eng::Size(ancho, 60), h,
-                                                     eng::TextVAlignment::TOP);
-    l->setTextColor(eng::Color4B::BLACK);
-    l->setPosition(x, y);
-    return l;
-}
 
 // The avatar of a friends-list or player-network row: the profile picture of a valid
 // Facebook id, else the default avatar.
@@ -223,7 +203,7 @@ void Alertas::recibirListaAmigosFBNuevaPartida(eng::Ref*, const eng::Value& valo
         eng::log("ya hay un popup: se descarta la lista de amigos de Facebook");
         return;
     }
-    const eng::ValueVector& lista = campo(valor, "amigos").asVector();
+    const eng::ValueVector& lista = valor.member("amigos").asVector();
     std::vector<Amigo*> amigos;
     int i = 0;
     for (const eng::Value& e : lista) {
@@ -235,9 +215,9 @@ void Alertas::recibirListaAmigosFBNuevaPartida(eng::Ref*, const eng::Value& valo
             eng::log("amigos value #%d no es un mapa", i++);
             continue;
         }
-        const std::string id = campo(e, "id").asString();
-        const std::string nombre = campo(e, "name").asString();
-        const std::string foto = campo(e, "picture").asString();
+        const std::string id = e.member("id").asString();
+        const std::string nombre = e.member("name").asString();
+        const std::string foto = e.member("picture").asString();
         eng::log("amigos value #%d: %s nombre %s, picture %s", i++, id.c_str(), nombre.c_str(), foto.c_str());
         amigos.push_back(new Amigo(0, nombre, id));
     }

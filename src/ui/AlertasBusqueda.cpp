@@ -27,6 +27,11 @@
 #include "services/HacerPeticion.h"
 #include "services/Utilidades.h"
 #include "ui/Alertas.h"
+#include "ui/ListasComunes.h"
+
+using listas::idPropio;
+using listas::nuevaFila;
+using listas::textoFila;
 
 namespace {
 
@@ -35,23 +40,6 @@ constexpr std::size_t LONGITUD_MINIMA_BUSQUEDA = 3;
 // Seconds between adding a friend and showing the friends list again.
 constexpr float RETRASO_LISTA_TRAS_ANIADIR = 0.8f;
 constexpr std::uint8_t ALFA_ESTADIS = 255;
-
-int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
-
-eng::Button* nuevaFila() {
-    eng::Button* fila = eng::Button::create("sec_listados.png");
-    fila->setPressedActionEnabled(false);
-    fila->setPosition(240, 0);
-    return fila;
-}
-
-eng::Label* textoFila(const std::string& texto, float x, float y, float ancho, eng::TextHAlignment h) {
-    eng::Label* l = eng::Label::createWithSystemFont(texto, Alertas::FUENTE, 28, eng::Size(ancho, 60), h,
-                                                     eng::TextVAlignment::TOP);
-    l->setTextColor(eng::Color4B::BLACK);
-    l->setPosition(x, y);
-    return l;
-}
 
 // The share x of a total: "0%" for a total below 1, else 100 x / total truncated, kept
 // within 0 to 100 (counts from outside may be negative or inconsistent).

@@ -37,12 +37,6 @@ const void* g_loginEnCurso = nullptr;
 // Seconds the share-success picture stays.
 constexpr float kSegundosCompartido = 1.8f;
 
-// A member of a map answer; Null for a missing one or an answer that is not a map.
-const eng::Value& campo(const eng::Value& valor, const char* clave) {
-    const eng::ValueMap& m = valor.asMap();
-    auto it = m.find(clave);
-    return it == m.end() ? eng::Value::Null : it->second;
-}
 
 void terminarLogin() {
     Constantes::LOGANDO_FB = false;
@@ -80,7 +74,7 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
     platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
     terminarLogin();
 
-    const std::string idFB = valor.isMap() ? campo(valor, "idFB").asString() : std::string();
+    const std::string idFB = valor.isMap() ? valor.member("idFB").asString() : std::string();
     if (idFB.empty()) {
         // Without an id there is nothing to save: end the log-in as a failed one rather
         // than leave the spinner up for good.
@@ -94,8 +88,8 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
     Usuario bean;
     bean.setString("idFB", idFB);
     bean.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-    bean.setString("nombre", campo(valor, "nombre").asString());
-    bean.setString("mail", campo(valor, "email").asString());
+    bean.setString("nombre", valor.member("nombre").asString());
+    bean.setString("mail", valor.member("email").asString());
     bean.setString("accion", Constantes::ACCION_GUARDAR_ID_FB);
     // The spinner stays up until the server answers.
     HacerPeticion::peticion(bean.serialize(), {this, &Alertas::recivirLoginFBCompleto});
@@ -170,7 +164,7 @@ void Alertas::compartidoCorrecto(eng::Ref*, const eng::Value& valor) {
     platform::JavaBridge::removeGroup(MensajesJava::GRUPO_COMPARTIR);
     ocultarCargando();
     quitarCabeceraCompartir();
-    if (valor.isMap() && campo(valor, "resul").asInt() != 0) mostrarAlertaCompartirCorrecto(this);
+    if (valor.isMap() && valor.member("resul").asInt() != 0) mostrarAlertaCompartirCorrecto(this);
 }
 
 void Alertas::quitarCabeceraCompartir() {

@@ -58,6 +58,9 @@ public:
     ValueVector& asVector();  // turns a non-vector into an empty vector first
     ValueMap& asMap();        // turns a non-map into an empty map first
 
+    // The member `key` of a map; Null when this is not a map or has no such member.
+    const Value& member(const std::string& key) const;
+
     bool operator==(const Value& o) const;
     bool operator!=(const Value& o) const { return !(*this == o); }
 
