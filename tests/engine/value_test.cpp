@@ -101,6 +101,15 @@ TEST(ValueContainers, WrongTypeAccessAnswersEmptyAndMutableAccessConverts) {
     EXPECT_TRUE(v.asMap().empty());  // the old map is gone
 }
 
+TEST(ValueContainers, AMemberOfAnythingButAMapIsNull) {
+    const Value answer(ValueMap{{"idFB", Value("31")}, {"resul", Value(1)}});
+    EXPECT_EQ(answer.member("idFB").asString(), "31");
+    EXPECT_EQ(answer.member("resul").asInt(), 1);
+    EXPECT_TRUE(answer.member("missing").isNull());
+    for (const Value& notAMap : {Value(), Value("idFB"), Value(7), Value(ValueVector{Value("idFB")})})
+        EXPECT_TRUE(notAMap.member("idFB").isNull());
+}
+
 TEST(ValueContainers, CopiesAreDeepAndMovesLeaveNull) {
     Value original(ValueMap{{"list", Value(ValueVector{Value(1), Value(ValueMap{{"n", Value("a")}})})}});
     Value copy = original;
