@@ -200,6 +200,10 @@ private:
     void finToqueIconoFila(eng::Touch* toque, eng::Event* evento);
     // Whether a pick must be ignored because its touch began on a row icon.
     bool eleccionDeIcono(const eng::ListView* lista) const;
+    // The row of `listaAmigos` that a finished selection of the list `sender` picked, with
+    // the list in `lista`; -1 for the start of a selection, a pick under the spinner or an
+    // index off the rows.
+    long filaElegida(eng::Ref* sender, eng::ListView::EventType type, eng::ListView*& lista) const;
     void empezarDueloAmigo(const std::string& nombre, const std::string& idFB);
     void avisarPartidaTiempoReal(int idJugador2);
     void errorConexionLuego();

@@ -386,6 +386,17 @@ void Alertas::finToqueIconoFila(eng::Touch* toque, eng::Event* evento) {
     }
 }
 
+long Alertas::filaElegida(eng::Ref* sender, eng::ListView::EventType type, eng::ListView*& lista) const {
+    // Only the end of a selection picks, and nothing picks under the spinner.
+    lista = nullptr;
+    if (type != eng::ListView::EventType::ON_SELECTED_ITEM_END || hayCargando) return -1;
+    lista = dynamic_cast<eng::ListView*>(sender);
+    if (!lista) return -1;
+    const long i = lista->getCurSelectedIndex();
+    eng::log("select child end index = %ld", i);
+    return i >= 0 && i < static_cast<long>(listaAmigos.size()) ? i : -1;
+}
+
 bool Alertas::eleccionDeIcono(const eng::ListView* lista) const {
     return iconoPulsado || (toqueIcono_ && lista && lista->getCurrentTouch() == toqueIcono_.get());
 }
@@ -393,16 +404,13 @@ bool Alertas::eleccionDeIcono(const eng::ListView* lista) const {
 // ------------------------------------------------------------------ picks
 
 void Alertas::selectedAmigoNuevaPartida(eng::Ref* sender, eng::ListView::EventType type) {
-    // Only the end of a selection picks, and nothing picks under the spinner.
-    if (type != eng::ListView::EventType::ON_SELECTED_ITEM_END || hayCargando) return;
-    auto* lista = dynamic_cast<eng::ListView*>(sender);
-    if (!lista || eleccionDeIcono(lista)) {
+    if (type == eng::ListView::EventType::ON_SELECTED_ITEM_END && eleccionDeIcono(dynamic_cast<eng::ListView*>(sender))) {
         eng::log("seleccion ignorada: se ha tocado un icono");
         return;
     }
-    const long i = lista->getCurSelectedIndex();
-    eng::log("select child end index = %ld", i);
-    if (i < 0 || i >= static_cast<long>(listaAmigos.size())) return;
+    eng::ListView* lista = nullptr;
+    const long i = filaElegida(sender, type, lista);
+    if (i < 0) return;
     hayPopup = false;
     // One pick per popup; the close takes 0.2 s, so the screen's onCancel() runs after the
     // duel has started.
@@ -420,13 +428,9 @@ void Alertas::selectedAmigoNuevaPartida(eng::Ref* sender, eng::ListView::EventTy
 }
 
 void Alertas::selectedAmigoFBNuevaPartida(eng::Ref* sender, eng::ListView::EventType type) {
-    // Only the end of a selection picks, and nothing picks under the spinner.
-    if (type != eng::ListView::EventType::ON_SELECTED_ITEM_END || hayCargando) return;
-    auto* lista = dynamic_cast<eng::ListView*>(sender);
-    if (!lista) return;
-    const long i = lista->getCurSelectedIndex();
-    eng::log("select child end index = %ld", i);
-    if (i < 0 || i >= static_cast<long>(listaAmigos.size())) return;
+    eng::ListView* lista = nullptr;
+    const long i = filaElegida(sender, type, lista);
+    if (i < 0) return;
     hayPopup = false;
     lista->setTouchEnabled(false);
     cerrarPopup(CODIGO_CANCELAR);
@@ -472,13 +476,9 @@ void Alertas::recibirNombreFB(eng::HttpClient*, eng::HttpResponse* response) {
 }
 
 void Alertas::selectedAmigoBrenquidosNuevaPartida(eng::Ref* sender, eng::ListView::EventType type) {
-    // Only the end of a selection picks, and nothing picks under the spinner.
-    if (type != eng::ListView::EventType::ON_SELECTED_ITEM_END || hayCargando) return;
-    auto* lista = dynamic_cast<eng::ListView*>(sender);
-    if (!lista) return;
-    const long i = lista->getCurSelectedIndex();
-    eng::log("select child end index = %ld", i);
-    if (i < 0 || i >= static_cast<long>(listaAmigos.size())) return;
+    eng::ListView* lista = nullptr;
+    const long i = filaElegida(sender, type, lista);
+    if (i < 0) return;
     const int idAmigo = listaAmigos[static_cast<std::size_t>(i)]->idUsuario;
     lista->setTouchEnabled(false);
     // Closed at once: nothing on screen waits for the notice.
