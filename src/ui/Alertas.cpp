@@ -672,7 +672,8 @@ void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeti
 
 void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
                              const OpcionesPeticion& opciones) {
-    if (opciones.conCargando) mostrarCargando();
+    // Nobody would hide a spinner for an answer that nobody reads.
+    if (manejador) mostrarCargando();
     // A screen that put the user id in its own place among its keys keeps it there.
     if (opciones.conIdUsuario && !bean.has("idUsuario")) {
         bean.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));

@@ -265,12 +265,12 @@ public:
     static bool tocaNodo(eng::Touch* toque, eng::Node* nodo);
     bool rechazarConLobby = false;
 
-    // Requests: shows the spinner, puts the stored own user id (unless conIdUsuario is
-    // false) and the action, sets intentos to 0 when the screen re-sends, and sends.
+    // Requests: shows the spinner (not for a request whose answer nobody reads), puts the
+    // stored own user id (unless conIdUsuario is false) and the action, sets intentos to 0
+    // when the screen re-sends, and sends.
     struct OpcionesPeticion {
         bool conIdUsuario = true;
         bool cuentaIntentos = false;
-        bool conCargando = true;
     };
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador);
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,

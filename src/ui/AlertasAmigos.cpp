@@ -375,9 +375,7 @@ void Alertas::finToqueIconoFila(eng::Touch* toque, eng::Event* evento) {
         Usuario pide;
         pide.setInt("idUsuario", idPropio());
         pide.setInt("idJugador2", id);
-        OpcionesPeticion opciones;
-        opciones.conCargando = false;  // nobody reads the answer
-        enviarPeticion(pide, Constantes::ACCION_ELIMINAR_AMIGO, nullptr, opciones);
+        enviarPeticion(pide, Constantes::ACCION_ELIMINAR_AMIGO, nullptr);
         cerrarPopup(CODIGO_AMIGO_BORRADO);
     } else {
         eng::log("estadis del amigo %d", id);
@@ -512,9 +510,7 @@ void Alertas::avisarPartidaTiempoReal(int idJugador2) {
     pide.setString("nombre", BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO));
     pide.setInt("idJugador2", idJugador2);
     pide.setString("idioma", BDLocal::getStringForKey(BDLocal::IDIOMA_PANEL));
-    OpcionesPeticion opciones;
-    opciones.conCargando = false;  // nobody reads the answer
-    enviarPeticion(pide, Constantes::ACCION_NOTIFICACION_TR, nullptr, opciones);
+    enviarPeticion(pide, Constantes::ACCION_NOTIFICACION_TR, nullptr);
 }
 
 void Alertas::errorConexionLuego() {

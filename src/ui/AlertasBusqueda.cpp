@@ -204,9 +204,7 @@ void Alertas::selectedAmigoEnemigo(eng::Ref* sender, eng::ListView::EventType ty
     Usuario pide;
     pide.setInt("idUsuario", idPropio());
     pide.setInt("idNuevoAmigo", id);
-    OpcionesPeticion opciones;
-    opciones.conCargando = false;  // nobody reads the answer
-    enviarPeticion(pide, Constantes::ACCION_NUEVO_AMIGO, nullptr, opciones);
+    enviarPeticion(pide, Constantes::ACCION_NUEVO_AMIGO, nullptr);
     // The friends list, asked for again after the server had time to store the friend.
     capaAlerta->runAction(eng::Sequence::create(eng::DelayTime::create(RETRASO_LISTA_TRAS_ANIADIR),
                                                 eng::CallFunc::create([this]() { cerrarPopup(CODIGO_AMIGOS); })));
