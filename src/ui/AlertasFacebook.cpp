@@ -30,38 +30,17 @@
 
 namespace {
 
-// The screen whose log-in is under way (its guard), or null. Only compared, never
-// followed: the screen may be gone.
-const void* g_loginEnCurso = nullptr;
-
 // Seconds the share-success picture stays.
 constexpr float kSegundosCompartido = 1.8f;
 
-
-void terminarLogin() {
-    Constantes::LOGANDO_FB = false;
-    g_loginEnCurso = nullptr;
-}
-
 }  // namespace
-
-Alertas::GuardaLoginFB::~GuardaLoginFB() {
-    // The screen goes before the Java layer answered: the answer will never reach it,
-    // so nothing else would end the log-in.
-    if (g_loginEnCurso == this) {
-        eng::log("Alertas: la pantalla del login de Facebook se ha ido");
-        terminarLogin();
-        platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    }
-}
 
 // ------------------------------------------------------------------ log-in
 
 void Alertas::loginFB() {
     eng::log("Alertas::loginFB");
     mostrarCargando();
-    Constantes::LOGANDO_FB = true;
-    g_loginEnCurso = &guardaLoginFB_;
+    loginFB_.empezar();
     platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB, this,
                                       [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); });
     platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, this,
@@ -71,8 +50,7 @@ void Alertas::loginFB() {
 
 void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
     eng::log("Alertas::loginFBCompleto");
-    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    terminarLogin();
+    loginFB_.terminar();
 
     const std::string idFB = valor.isMap() ? valor.member("idFB").asString() : std::string();
     if (idFB.empty()) {
@@ -98,8 +76,7 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
 void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
     ocultarCargando();
     mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
-    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    terminarLogin();
+    loginFB_.terminar();
 }
 
 void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* response) {
