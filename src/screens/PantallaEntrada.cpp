@@ -8,7 +8,6 @@
 #include "eng/sprite.h"
 #include "model/Constantes.h"
 #include "model/Usuario.h"
-#include "platform/java_bridge.h"
 #include "screens/Cuenta.h"
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
@@ -106,14 +105,9 @@ void PantallaEntrada::recibirLoginInvitado(eng::HttpClient*, eng::HttpResponse* 
 
 void PantallaEntrada::entrarConFacebook() {
     mostrarCargando();
-    loginFB_.empezar();
-    platform::JavaBridge::addCallback(
-        MensajesJava::GRUPO_ENTRADA, MensajesJava::RESPUESTA_LOGIN_FB, this,
-        [this](eng::Ref* nodo, const eng::Value& valor) { recibirFacebookEntrada(nodo, valor); });
-    platform::JavaBridge::addCallback(
-        MensajesJava::GRUPO_ENTRADA, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, this,
+    loginFB_.empezar(
+        this, [this](eng::Ref* nodo, const eng::Value& valor) { recibirFacebookEntrada(nodo, valor); },
         [this](eng::Ref* nodo, const eng::Value& valor) { errorFacebookEntrada(nodo, valor); });
-    MensajesJava::loginFB();
 }
 
 void PantallaEntrada::recibirFacebookEntrada(eng::Ref*, const eng::Value& valor) {

@@ -40,12 +40,9 @@ constexpr float kSegundosCompartido = 1.8f;
 void Alertas::loginFB() {
     eng::log("Alertas::loginFB");
     mostrarCargando();
-    loginFB_.empezar();
-    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); });
-    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBError(nodo, valor); });
-    MensajesJava::loginFB();
+    loginFB_.empezar(
+        this, [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); },
+        [this](eng::Ref* nodo, const eng::Value& valor) { loginFBError(nodo, valor); });
 }
 
 void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {

@@ -3,6 +3,7 @@
 #include "eng/log.h"
 #include "model/Constantes.h"
 #include "platform/java_bridge.h"
+#include "services/MensajesJava.h"
 
 const LoginFBEnCurso* LoginFBEnCurso::actual_ = nullptr;
 
@@ -12,9 +13,12 @@ LoginFBEnCurso::~LoginFBEnCurso() {
     terminar();
 }
 
-void LoginFBEnCurso::empezar() {
+void LoginFBEnCurso::empezar(eng::Ref* nodo, Respuesta completo, Respuesta error) {
     Constantes::LOGANDO_FB = true;
     actual_ = this;
+    platform::JavaBridge::addCallback(grupo_, MensajesJava::RESPUESTA_LOGIN_FB, nodo, std::move(completo));
+    platform::JavaBridge::addCallback(grupo_, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, nodo, std::move(error));
+    MensajesJava::loginFB();
 }
 
 void LoginFBEnCurso::terminar() {

@@ -7,8 +7,17 @@
 // went first would leave the flag set for the rest of the run and its answer group
 // registered. So each screen that logs in holds one of these for its answer group, and
 // the log-in ends with the screen at the latest.
+#include <functional>
+
+namespace eng {
+class Ref;
+class Value;
+}  // namespace eng
+
 class LoginFBEnCurso {
 public:
+    using Respuesta = std::function<void(eng::Ref* nodo, const eng::Value& valor)>;
+
     // `grupo`: the Java answer group the log-in registers its two answers in.
     explicit LoginFBEnCurso(const char* grupo) : grupo_(grupo) {}
     // Ends the log-in when this one still runs it.
@@ -16,8 +25,10 @@ public:
     LoginFBEnCurso(const LoginFBEnCurso&) = delete;
     LoginFBEnCurso& operator=(const LoginFBEnCurso&) = delete;
 
-    // A log-in starts: LOGANDO_FB is set and this one runs it.
-    void empezar();
+    // A log-in starts: LOGANDO_FB is set, this one runs it, the Java layer's two answers
+    // ("loginFBCompleto", "loginFBError") are registered for `nodo` in the group, and
+    // "loginFB" goes.
+    void empezar(eng::Ref* nodo, Respuesta completo, Respuesta error);
     // Its answer came (or it is given up): the answer group goes and LOGANDO_FB is
     // cleared, unless another one has started a log-in since.
     void terminar();
