@@ -23,6 +23,7 @@ void olvidarEstadoDelJuego() {
     Constantes::reiniciar();
     LoginFBEnCurso::olvidar();
     BDLocal::observarEscrituras(nullptr);
+    BDLocal::olvidarValoresEnMemoria();
     Despliegue::recargar();
 }
 
