@@ -376,7 +376,7 @@ TEST_F(UiTest, TheOpponentSearchShowsTheNextJokeInTheDeviceLanguage) {
         const std::string chiste = chisteDelPaquete(c.tabla, 7);
         ASSERT_FALSE(chiste.empty());
         eng::Label* l = popup().label(chiste);
-        ASSERT_NE(l, nullptr) << popupkit::describe(popup());
+        ASSERT_NE(l, nullptr) << describe(popup());
         EXPECT_EQ(centreOf(l), eng::Vec2(150, 530));
         EXPECT_EQ(l->getFontSize(), 16);
         EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_CHISTE), 8);
@@ -405,7 +405,7 @@ TEST_F(UiTest, TheOpponentSearchSaysWhoItWaitsFor) {
         EXPECT_TRUE(img == "buscando_pop_1.png" || img == "buscando_pop_2.png" || img == "buscando_pop_3.png" ||
                     img == "buscando_pop_4.png")
             << img;
-        ASSERT_NE(p.label(c.estado), nullptr) << popupkit::describe(p);
+        ASSERT_NE(p.label(c.estado), nullptr) << describe(p);
         EXPECT_EQ(p.label(c.estado)->getTextColor(), eng::Color4B(0, 255, 0, 255));
         EXPECT_NE(p.label(texto("nueva_partida")), nullptr);
         EXPECT_EQ(p.buttonLabels(), Textos{texto("cancelar")});
