@@ -197,24 +197,19 @@ eng::EditBox* EngineTest::findEditBox(const std::string& placeholder, bool inclu
     return nullptr;
 }
 
-namespace {
-
-std::vector<std::string> placeholdersOnScreen(const std::vector<eng::Node*>& nodes) {
-    std::vector<std::string> out;
-    for (eng::Node* n : nodes)
-        if (auto* e = dynamic_cast<eng::EditBox*>(n)) out.push_back(e->getPlaceHolder());
-    return out;
+eng::EditBox* EngineTest::editBoxFor(const char* helper, const std::string& placeholder) const {
+    if (eng::EditBox* box = findEditBox(placeholder)) return box;
+    std::vector<std::string> shown;
+    for (eng::Node* n : allNodes())
+        if (auto* e = dynamic_cast<eng::EditBox*>(n)) shown.push_back(e->getPlaceHolder());
+    ADD_FAILURE() << helper << ": no visible edit box has the placeholder \"" << placeholder
+                  << "\"; edit boxes on screen: " << joined(shown);
+    return nullptr;
 }
 
-}  // namespace
-
 eng::EditBox* EngineTest::typeInto(const std::string& placeholder, const std::string& text) {
-    eng::EditBox* box = findEditBox(placeholder);
-    if (!box) {
-        ADD_FAILURE() << "typeInto: no visible edit box has the placeholder \"" << placeholder
-                      << "\"; edit boxes on screen: " << joined(placeholdersOnScreen(allNodes()));
-        return nullptr;
-    }
+    eng::EditBox* box = editBoxFor("typeInto", placeholder);
+    if (!box) return nullptr;
     // A tap on the box opens the keyboard on a phone; then each key adds its character.
     box->openKeyboard();
     box->typeText(text);
@@ -222,23 +217,16 @@ eng::EditBox* EngineTest::typeInto(const std::string& placeholder, const std::st
 }
 
 eng::EditBox* EngineTest::clearEditBox(const std::string& placeholder) {
-    eng::EditBox* box = findEditBox(placeholder);
-    if (!box) {
-        ADD_FAILURE() << "clearEditBox: no visible edit box has the placeholder \"" << placeholder << "\"";
-        return nullptr;
-    }
+    eng::EditBox* box = editBoxFor("clearEditBox", placeholder);
+    if (!box) return nullptr;
     box->openKeyboard();
     while (!box->getText().empty()) box->deleteBackward();
     return box;
 }
 
 eng::EditBox* EngineTest::pressReturnIn(const std::string& placeholder) {
-    eng::EditBox* box = findEditBox(placeholder);
-    if (!box) {
-        ADD_FAILURE() << "pressReturnIn: no visible edit box has the placeholder \"" << placeholder << "\"";
-        return nullptr;
-    }
-    box->pressReturn();
+    eng::EditBox* box = editBoxFor("pressReturnIn", placeholder);
+    if (box) box->pressReturn();
     return box;
 }
 

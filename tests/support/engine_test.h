@@ -161,6 +161,8 @@ protected:
 
 private:
     void afterFrame();
+    // The visible box of that placeholder; fails the test, naming the helper, when none.
+    eng::EditBox* editBoxFor(const char* helper, const std::string& placeholder) const;
 
     ScratchDir scratch_;
     std::shared_ptr<JavaLayerDouble> javaPtr_;
