@@ -37,6 +37,8 @@ namespace {
 // Larger pictures are refused rather than allocated.
 constexpr int kMaxSide = 8192;
 constexpr const char* kFallbackFont = "fonts/RobotoCondensed-Regular.ttf";
+// Particles this far from the origin (or this large) are off any picture.
+constexpr float kFarAway = 1e6f;
 
 // ---------------------------------------------------------------- fonts
 
@@ -652,7 +654,10 @@ private:
         if (!e->particlesFollowEmitter()) cairo_set_matrix(cr_, &base_);
         cairo_set_operator(cr_, e->isAdditive() ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER);
         for (const ParticleEmitter::Particle& p : e->getParticles()) {
-            if (!(p.size > 0) || !(p.alpha > 0) || !std::isfinite(p.position.x) || !std::isfinite(p.position.y))
+            // A definition from a file can fling particles anywhere: far ones are not drawn,
+            // so that no transform grows past what Cairo takes.
+            if (!(p.size > 0) || !(p.alpha > 0) || !(p.size < kFarAway) || !(std::fabs(p.position.x) < kFarAway) ||
+                !(std::fabs(p.position.y) < kFarAway))
                 continue;
             cairo_surface_t* img = image(e->getTexturePath(), Color3B(step(p.red), step(p.green), step(p.blue)));
             if (!img) continue;

@@ -226,6 +226,18 @@ TEST_F(ParticleTest, NumbersThatAreNotNumbersReadAsAbsentAndTheCountIsHeld) {
     for (const auto& p : e->getParticles()) {
         EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
     }
+    // Particles flung far off the picture neither show nor stop the drawing of the rest.
+    e->removeFromParent();
+    emitter({{"speed", "1e20"}, {"startParticleSize", "1e25"}, {"finishParticleSize", "1e25"}}, 100, 100);
+    eng::Sprite* s = eng::Sprite::create(writablePath() + "rojo.png");
+    s->setPosition(400, 700);
+    scene->addChild(s);
+    advance(0.5);
+    clearLog();
+    const testkit::Shot shot = testkit::renderScreen(writablePath() + "lejos.png");
+    EXPECT_FALSE(logged("render:"));
+    EXPECT_TRUE(testkit::near(shot.at(400, 700), Color3B::RED)) << "the rest of the screen is drawn";
+    EXPECT_TRUE(testkit::near(shot.at(100, 100), Color3B::BLACK));
 }
 
 // ---------------------------------------------------------------- drawn
