@@ -71,8 +71,8 @@ private:
 //       MiTest() : PopupKit(*this), ListKit(*this) {}
 //   };
 //
-// A kit holds no state and sets nothing up: the fixture's own set-up and tear-down do
-// everything, in whatever order the kits were taken.
+// A kit has no set-up of its own: it makes what it holds on first use, and the fixture's
+// own set-up and tear-down do the rest, whatever the order in which the kits were taken.
 class PopupKit {
 public:
     // Any fixture built on EngineTest. A template, so that a fixture deriving from the kit
