@@ -13,7 +13,6 @@
 
 bool PantallaNuevoUsuario::init() {
     if (!Alertas::init()) return false;
-    intentos = 0;
     quitarBanner();
     registrarTeclaAtras([] { return PantallaEntrada::createScene(); });
     visibleSize = eng::Director::instance().getVisibleSize();
@@ -51,7 +50,6 @@ void PantallaNuevoUsuario::crearCuenta() {
     const std::string nombre = textoRecortado(campoUsuario);
     const std::string clave = textoRecortado(campoClave);
     const std::string correo = textoRecortado(campoCorreo);
-    intentos = 0;
     if (const char* fallo = comprobar(nombre, clave, textoRecortado(campoRepetirClave))) {
         alertaError(fallo);
         return;

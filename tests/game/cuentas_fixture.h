@@ -35,18 +35,20 @@ public:
     }
 };
 
-class CuentasTest : public PopupKit<GameTest> {
+class CuentasTest : public GameTest, public PopupKit {
 protected:
+    CuentasTest() : PopupKit(*this) {}
+
     void SetUp() override {
-        PopupKit<GameTest>::SetUp();
+        GameTest::SetUp();
         AppDelegate::fijarRutasRecursos("es");
         server = std::make_unique<ScriptedServer>();
         PrincipalDePrueba::creadas = 0;
-        Pantallas::setPrincipal([] { return PrincipalDePrueba::createScene(); });
+        Pantallas::sustituirPrincipal([] { return PrincipalDePrueba::createScene(); });
     }
     void TearDown() override {
         server.reset();
-        PopupKit<GameTest>::TearDown();
+        GameTest::TearDown();
     }
 
     // Shows a new screen of that kind as the running scene.
@@ -82,19 +84,12 @@ protected:
     }
 
     // The edit box whose placeholder reads the text of the key (hidden ones too), or null.
-    eng::EditBox* campo(const std::string& clavePlaceholder) const {
-        for (eng::Node* n : allNodes(true))
-            if (auto* c = dynamic_cast<eng::EditBox*>(n))
-                if (c->getPlaceHolder() == texto(clavePlaceholder)) return c;
-        return nullptr;
-    }
-    // The player types into the box whose placeholder reads the text of the key.
+    eng::EditBox* campo(const std::string& clavePlaceholder) const { return findEditBox(texto(clavePlaceholder), true); }
+    // The player types into the box whose placeholder reads the text of the key, then
+    // closes the keyboard with its return key.
     void escribir(const std::string& clavePlaceholder, const std::string& t) {
-        eng::EditBox* c = campo(clavePlaceholder);
-        ASSERT_NE(c, nullptr) << "no edit box reads " << clavePlaceholder;
-        ASSERT_TRUE(isVisibleOnScreen(c)) << "the box " << clavePlaceholder << " is not on show";
-        c->typeText(t);
-        c->pressReturn();
+        typeInto(texto(clavePlaceholder), t);
+        pressReturnIn(texto(clavePlaceholder));
     }
 
     // The change of screen asked for takes place (at the end of a frame) and its slide ends.

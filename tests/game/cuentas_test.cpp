@@ -154,14 +154,14 @@ public:
     using CuentasTest::escribir;
     using CuentasTest::pasarPantalla;
     using EngineTest::tapText;
-    using PopupKit<GameTest>::texto;
+    using PopupKit::texto;
 };
 
 TEST_P(NuevoJugadorTest, ReachesTheMainScreenFromTheFirstLaunch) {
     server->on(GetParam().accion, GetParam().respuesta);
     ASSERT_TRUE(startApp());
     EXPECT_EQ(idGuardado(), 0) << "the first-run settings";
-    advance(1.0);  // the splash, then its fade
+    advance(1.1);  // the splash, then its fade
     EXPECT_EQ(java.sent("getUID"), 1u);
     ASSERT_NE(showing<PantallaEntrada>(), nullptr);
 
