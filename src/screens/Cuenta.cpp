@@ -5,6 +5,7 @@
 #include "eng/http_client.h"
 #include "eng/log.h"
 #include "model/BaseBean.h"
+#include "ui/Alertas.h"
 
 bool Cuenta::respuestaConCuenta(const BaseBean& respuesta) {
     const int id = respuesta.has("idUsuario") ? respuesta.getInt("idUsuario") : 0;
@@ -12,6 +13,26 @@ bool Cuenta::respuestaConCuenta(const BaseBean& respuesta) {
     if (id >= 1 && conToken) return true;
     eng::log("ERROR: respuesta aceptada sin cuenta (idUsuario %d, %s token)", id, conToken ? "con" : "sin");
     return false;
+}
+
+bool Cuenta::recibirCuenta(Alertas& pantalla, eng::HttpResponse* response, BaseBean& respuesta,
+                           const HacerPeticion::Manejador& reenvio, const Alerta& alerta) {
+    std::string error;
+    if (!pantalla.recibirRespuesta(response, respuesta, error, false)) {
+        if (reenvio && HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20, reenvio)) return false;
+        eng::log("ERROR no controlado");
+        pantalla.ocultarCargando();
+        // The answer's message: a text key, as the thrown text is (an expired session
+        // reads "old_token", whose text the alert shows).
+        alerta(respuesta.getMensaje());
+        return false;
+    }
+    pantalla.ocultarCargando();
+    if (!respuestaConCuenta(respuesta)) {
+        alerta(ERROR_SIN_CUENTA);
+        return false;
+    }
+    return true;
 }
 
 void Cuenta::leerEnviado(eng::HttpResponse* response, BaseBean& enviado) {

@@ -2,11 +2,15 @@
 // What the ways into an account (guest, Facebook, log-in, new account) share once the
 // server has accepted: the answer must carry an account before the game stores it, and
 // what the game stores of its own comes from the request as it was sent.
+#include <functional>
 #include <string>
+
+#include "services/HacerPeticion.h"
 
 namespace eng {
 class HttpResponse;
 }
+class Alertas;
 class BaseBean;
 
 class Cuenta {
@@ -21,6 +25,16 @@ public:
     // anything less would leave the player on the main screen without an account. Logs
     // what is missing.
     static bool respuestaConCuenta(const BaseBean& respuesta);
+
+    // The start of the handler of an account request, on `pantalla`. With `reenvio` (the
+    // handler itself) a failed request is sent again, its first body, up to 20 times,
+    // the spinner staying up; without it a failure is final. True, with the spinner
+    // hidden, for an accepted answer that carries an account (in `respuesta`); false
+    // when it sent again, or when it failed: the spinner goes and `alerta` gets the text
+    // key to show (the answer's message, or ERROR_SIN_CUENTA).
+    using Alerta = std::function<void(const std::string& clave)>;
+    static bool recibirCuenta(Alertas& pantalla, eng::HttpResponse* response, BaseBean& respuesta,
+                              const HacerPeticion::Manejador& reenvio, const Alerta& alerta);
 
     // Reads the body the answered request was sent with into `enviado` (nothing when the
     // response has no request or the body is not a JSON object).

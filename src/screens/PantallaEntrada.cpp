@@ -12,7 +12,6 @@
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
 #include "services/BDLocal.h"
-#include "services/Utilidades.h"
 
 namespace {
 
@@ -77,20 +76,8 @@ void PantallaEntrada::entrarComoInvitado() {
 
 void PantallaEntrada::recibirLoginInvitado(eng::HttpClient*, eng::HttpResponse* response) {
     Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error, false)) {
-        // The spinner stays up through the re-sends; each posts the body of the first.
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20,
-                                    {this, &PantallaEntrada::recibirLoginInvitado})) {
-            return;
-        }
-        ocultarCargando();
-        mostrarAlerta(respuesta.getMensaje(), "", "");
-        return;
-    }
-    ocultarCargando();
-    if (!Cuenta::respuestaConCuenta(respuesta)) {
-        mostrarAlerta(Cuenta::ERROR_SIN_CUENTA, "", "");
+    if (!Cuenta::recibirCuenta(*this, response, respuesta, {this, &PantallaEntrada::recibirLoginInvitado},
+                               [this](const std::string& clave) { mostrarAlerta(clave, "", ""); })) {
         return;
     }
     eng::log("idUsuario %d nombre %s ", respuesta.getIdUsuario(), respuesta.getString("nombre"));
@@ -118,8 +105,7 @@ void PantallaEntrada::recibirFacebookEntrada(eng::Ref*, const eng::Value& valor)
     if (idFB.empty()) {
         // Nothing to log in with: a failed log-in, not a spinner left up for good.
         eng::log("PantallaEntrada::loginFBCompleto sin idFB");
-        ocultarCargando();
-        mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+        mostrarErrorFB();
         return;
     }
     eng::log("idFB %s", idFB.c_str());
@@ -141,22 +127,16 @@ void PantallaEntrada::recibirFacebookEntrada(eng::Ref*, const eng::Value& valor)
 }
 
 void PantallaEntrada::errorFacebookEntrada(eng::Ref*, const eng::Value&) {
-    ocultarCargando();
-    mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+    mostrarErrorFB();
     loginFB_.terminar();
 }
 
 void PantallaEntrada::recibirLoginFBEntrada(eng::HttpClient*, eng::HttpResponse* response) {
     eng::log("PantallaEntrada::recivirLoginFBCompleto");
     Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error)) {
-        eng::log("ERROR no controlado");
-        mostrarAlerta(error, "", "");
-        return;
-    }
-    if (!Cuenta::respuestaConCuenta(respuesta)) {
-        mostrarAlerta(Cuenta::ERROR_SIN_CUENTA, "", "");
+    // No re-send: a failure is shown at once.
+    if (!Cuenta::recibirCuenta(*this, response, respuesta, nullptr,
+                               [this](const std::string& clave) { mostrarAlerta(clave, "", ""); })) {
         return;
     }
     Usuario enviado;

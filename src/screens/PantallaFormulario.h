@@ -21,6 +21,10 @@ public:
     void onConfirmar() override {}
     void onSalir() override {}
 
+    // The boxes' limits, in characters: the user name, and every other box.
+    static constexpr int LARGO_USUARIO = 13;
+    static constexpr int LARGO_CAMPO = 50;
+
     // The pictures of the screens' alerts.
     static constexpr const char* IMAGEN_ALERTA = "pop_ventana.png";
     static constexpr const char* ICONO_ERROR = "caution_ico.png";

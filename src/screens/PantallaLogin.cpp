@@ -27,7 +27,7 @@ bool PantallaLogin::init() {
         Elemento::texto("usuario", 240, 600, 28).caja(400, 50),
         Elemento::campo("usuario", 240, 560, 400, 50, LARGO_USUARIO, 0).en(&campoUsuario),
         Elemento::texto("clave", 240, 500, 28).caja(400, 50),
-        Elemento::campo("clave", 240, 460, 400, 50, LARGO_CLAVE, 1).en(&campoClave),
+        Elemento::campo("clave", 240, 460, 400, 50, LARGO_CAMPO, 1).en(&campoClave),
         Elemento::texto("utilizar_usu_glop", 270, 650, 22)
             .caja(420, 100)
             .alineado(eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER),
@@ -61,21 +61,8 @@ void PantallaLogin::entrar() {
 
 void PantallaLogin::recibirLogin(eng::HttpClient*, eng::HttpResponse* response) {
     Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error, false)) {
-        // A wrong password is re-sent too: the server's refusal reads like any failure.
-        // Each re-send posts the body of the first, behind the same spinner.
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20,
-                                    {this, &PantallaLogin::recibirLogin})) {
-            return;
-        }
-        ocultarCargando();
-        alertaError(respuesta.getMensaje());
-        return;
-    }
-    ocultarCargando();
-    if (!Cuenta::respuestaConCuenta(respuesta)) {
-        alertaError(Cuenta::ERROR_SIN_CUENTA);
+    if (!Cuenta::recibirCuenta(*this, response, respuesta, {this, &PantallaLogin::recibirLogin},
+                               [this](const std::string& clave) { alertaError(clave); })) {
         return;
     }
     Usuario enviado;

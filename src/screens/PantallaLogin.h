@@ -4,19 +4,10 @@
 // key lead to the entry screen, the recover button to the password recovery screen.
 #include "screens/PantallaFormulario.h"
 
-namespace eng {
-class EditBox;
-class HttpClient;
-class HttpResponse;
-}  // namespace eng
-
 class PantallaLogin : public PantallaFormulario {
 public:
     FABRICA_PANTALLA(PantallaLogin)
 
-    // The boxes' limits, in characters.
-    static constexpr int LARGO_USUARIO = 13;
-    static constexpr int LARGO_CLAVE = 50;
 
     bool init() override;
 

@@ -26,11 +26,11 @@ bool PantallaNuevoUsuario::init() {
         Elemento::texto("usuario", 240, 640, 28).caja(400, 50),
         Elemento::campo("usuario", 240, 600, 400, 50, LARGO_USUARIO, 0).en(&campoUsuario),
         Elemento::texto("clave", 240, 540, 28).caja(400, 50),
-        Elemento::campo("clave", 240, 500, 400, 50, LARGO_CLAVE, 1).en(&campoClave),
+        Elemento::campo("clave", 240, 500, 400, 50, LARGO_CAMPO, 1).en(&campoClave),
         Elemento::texto("clave_repetir", 240, 440, 28).caja(400, 50),
-        Elemento::campo("clave_repetir", 240, 400, 400, 50, LARGO_CLAVE, 1).en(&campoRepetirClave),
+        Elemento::campo("clave_repetir", 240, 400, 400, 50, LARGO_CAMPO, 1).en(&campoRepetirClave),
         Elemento::texto("correo", 240, 340, 28).caja(400, 50),
-        Elemento::campo("correo_desc_mail", 240, 300, 400, 50, LARGO_CORREO, 2).en(&campoCorreo),
+        Elemento::campo("correo_desc_mail", 240, 300, 400, 50, LARGO_CAMPO, 2).en(&campoCorreo),
         Elemento::imagen("bt_verde.png", 350, 220).boton([this] { crearCuenta(); }).en(&btJugar),
     });
     ponerTextoBoton(btJugar, "jugar");
@@ -68,20 +68,8 @@ void PantallaNuevoUsuario::crearCuenta() {
 
 void PantallaNuevoUsuario::recibirNuevoUsuario(eng::HttpClient*, eng::HttpResponse* response) {
     Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error, false)) {
-        // Each re-send posts the body of the first, behind the same spinner.
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20,
-                                    {this, &PantallaNuevoUsuario::recibirNuevoUsuario})) {
-            return;
-        }
-        ocultarCargando();
-        alertaError(respuesta.getMensaje());
-        return;
-    }
-    ocultarCargando();
-    if (!Cuenta::respuestaConCuenta(respuesta)) {
-        alertaError(Cuenta::ERROR_SIN_CUENTA);
+    if (!Cuenta::recibirCuenta(*this, response, respuesta, {this, &PantallaNuevoUsuario::recibirNuevoUsuario},
+                               [this](const std::string& clave) { alertaError(clave); })) {
         return;
     }
     Usuario enviado;

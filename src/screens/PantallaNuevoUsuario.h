@@ -7,20 +7,10 @@
 
 #include "screens/PantallaFormulario.h"
 
-namespace eng {
-class EditBox;
-class HttpClient;
-class HttpResponse;
-}  // namespace eng
-
 class PantallaNuevoUsuario : public PantallaFormulario {
 public:
     FABRICA_PANTALLA(PantallaNuevoUsuario)
 
-    // The boxes' limits, in characters.
-    static constexpr int LARGO_USUARIO = 13;
-    static constexpr int LARGO_CLAVE = 50;
-    static constexpr int LARGO_CORREO = 50;
     // The shortest user name, in bytes.
     static constexpr std::size_t MINIMO_USUARIO = 3;
 

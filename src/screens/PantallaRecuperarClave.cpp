@@ -23,7 +23,7 @@ bool PantallaRecuperarClave::init() {
         Elemento::texto("usuario", 240, 640, 28).caja(400, 50),
         Elemento::campo("usuario", 240, 600, 400, 50, LARGO_USUARIO, 0).en(&campoUsuario),
         Elemento::texto("correo_desc_mail_rec", 240, 540, 28).caja(400, 50),
-        Elemento::campo("correo_desc_mail_rec", 240, 500, 400, 50, LARGO_CORREO, 2).en(&campoCorreo),
+        Elemento::campo("correo_desc_mail_rec", 240, 500, 400, 50, LARGO_CAMPO, 2).en(&campoCorreo),
         Elemento::imagen("bt_rojo.png", 350, 390).boton([this] { recuperar(); }).en(&btRecuperar),
     });
     ponerTextoBoton(btRecuperar, "recuperar");

@@ -5,19 +5,10 @@
 // entry screen. Nothing is stored.
 #include "screens/PantallaFormulario.h"
 
-namespace eng {
-class EditBox;
-class HttpClient;
-class HttpResponse;
-}  // namespace eng
-
 class PantallaRecuperarClave : public PantallaFormulario {
 public:
     FABRICA_PANTALLA(PantallaRecuperarClave)
 
-    // The boxes' limits, in characters.
-    static constexpr int LARGO_USUARIO = 13;
-    static constexpr int LARGO_CORREO = 50;
 
     bool init() override;
 

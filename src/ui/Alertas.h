@@ -229,6 +229,8 @@ public:
     // The Java layer's answers to "loginFB".
     void loginFBCompleto(eng::Ref* nodo, const eng::Value& valor);
     void loginFBError(eng::Ref* nodo, const eng::Value& valor);
+    // A Facebook log-in failed: the spinner goes and the "error_fb" alert shows.
+    void mostrarErrorFB();
     // The game server's answer to "guardar_id_fb".
     void recivirLoginFBCompleto(eng::HttpClient* client, eng::HttpResponse* response);
     virtual void capturaCompartir(bool ok, const std::string& fichero);

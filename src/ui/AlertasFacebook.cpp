@@ -54,8 +54,7 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
         // Without an id there is nothing to save: end the log-in as a failed one rather
         // than leave the spinner up for good.
         eng::log("Alertas::loginFBCompleto sin idFB");
-        ocultarCargando();
-        mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+        mostrarErrorFB();
         return;
     }
     eng::log("idFB %s", idFB.c_str());
@@ -71,9 +70,13 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
 }
 
 void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
+    mostrarErrorFB();
+    loginFB_.terminar();
+}
+
+void Alertas::mostrarErrorFB() {
     ocultarCargando();
     mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
-    loginFB_.terminar();
 }
 
 void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* response) {
