@@ -517,6 +517,148 @@ TEST_P(RealtimeTest, AnEmptyRoomLivesItsTimeToLiveAndARejoinWithinItKeepsIt) {
     EXPECT_FALSE(svc->room("sala"));
 }
 
+// --- What a client may do ---
+
+// A client that sends whatever operations it likes, past every check of the Client.
+struct Forger {
+    explicit Forger(std::unique_ptr<rt::Link> l) : link(std::move(l)) { link->bind(inbox); }
+    bool send(rt::Operation op) {
+        std::string why;
+        return link->send(op, why);
+    }
+    bool send(rt::Operation::Kind kind, std::function<void(rt::Operation&)> fill = {}) {
+        rt::Operation op;
+        op.kind = kind;
+        if (fill) fill(op);
+        return send(op);
+    }
+    std::vector<rt::Client::Message> heard() {
+        link->service();
+        std::vector<rt::Client::Message> out;
+        while (!inbox.empty()) out.push_back(inbox.pop());
+        return out;
+    }
+    const rt::Client::Message* heardOf(rt::Client::Message::Kind kind) {
+        last = heard();
+        for (const auto& m : last)
+            if (m.kind == kind) return &m;
+        return nullptr;
+    }
+    rt::Inbox inbox;
+    std::unique_ptr<rt::Link> link;
+    std::vector<rt::Client::Message> last;
+};
+
+using OpKind = rt::Operation::Kind;
+using MsgKind = rt::Client::Message::Kind;
+
+TEST_P(RealtimeTest, AnOperationActsOnlyForTheClientThatSentIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Forger&)> forge;
+    };
+    const Case cases[] = {
+        {"raise an event", [](Forger& f) { f.send(OpKind::Raise, [](auto& o) {
+             o.eventCode = 4;
+             o.payload = Table{{8, true}, {5, true}};
+             o.raise.caching = rt::caching::AddToRoomCache;
+         }); }},
+        {"clear the room cache", [](Forger& f) { f.send(OpKind::Raise, [](auto& o) {
+             o.eventCode = 9;
+             o.raise.caching = rt::caching::RemoveFromRoomCache;
+         }); }},
+        {"change the room", [](Forger& f) { f.send(OpKind::ChangeRoom, [](auto& o) {
+             o.hasTable = true;
+             o.table = Table{{std::string("contrarios"), "666,"}};
+             o.open = true;
+             o.visible = true;
+         }); }},
+        {"leave the room", [](Forger& f) { f.send(OpKind::Leave); }},
+        {"rename a player", [](Forger& f) { f.send(OpKind::Rename, [](auto& o) { o.playerName = "mallory"; }); }},
+        {"rejoin in the inactive player's place without his ticket",
+         [](Forger& f) {
+             for (std::uint64_t guess : {0, 1, 2}) {
+                 f.send(OpKind::Rejoin, [guess](auto& o) {
+                     o.connection = 2 + guess;
+                     o.playerName = "mallory";
+                     o.room = "sala";
+                     o.number = 2;
+                     o.ticket = guess;
+                 });
+                 const auto* answer = f.heardOf(MsgKind::JoinResult);
+                 ASSERT_NE(answer, nullptr);
+                 EXPECT_EQ(answer->code, rt::code::Failed);
+                 EXPECT_EQ(answer->text.rfind(rt::kUnknownActorText, 0), 0u) << answer->text;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Duo d(GetParam());
+        ASSERT_NO_FATAL_FAILURE(d.roomWithBoth());
+        ASSERT_TRUE(d.bea.raise(9, props({{4, "b"}}), rt::caching::AddToRoomCache));
+        ASSERT_TRUE(d.bea.goInactive());
+        d.ana.service();
+        d.ana.heard().clear();
+        const auto before = d.svc->room("sala");
+        ASSERT_TRUE(before);
+
+        Forger mallory(d.link());
+        mallory.send(OpKind::Connect, [](auto& o) { o.connection = 1; });
+        ASSERT_NE(mallory.heardOf(MsgKind::ConnectResult), nullptr);
+        ASSERT_NO_FATAL_FAILURE(c.forge(mallory));
+        mallory.heard();
+
+        const auto after = d.svc->room("sala");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->players, before->players);
+        EXPECT_EQ(after->customProperties, before->customProperties);
+        EXPECT_EQ(after->open, before->open);
+        EXPECT_EQ(after->visible, before->visible);
+        ASSERT_EQ(after->cache.size(), before->cache.size());
+        d.ana.service();
+        EXPECT_TRUE(d.ana.heard().calls().empty()) << d.ana.heard().names().front();
+        // The place is still bea's.
+        ASSERT_TRUE(d.bea.rejoin());
+        EXPECT_EQ(d.bea.heard().last("joinRoomReturn")->code, 0);
+        EXPECT_EQ(d.bea.number(), 2);
+    }
+}
+
+TEST_P(RealtimeTest, RoomPropertiesAreBoundLikePayloads) {
+    svc->setMaxPayloadBytes(256);
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const std::string big(300, 'x');
+    ASSERT_TRUE(ana.createRoom("grande", props({{std::string("nombre"), big}})));
+    EXPECT_NE(ana.heard().last("createRoomReturn")->code, 0);
+    EXPECT_EQ(ana.state(), rt::JoinedLobby);
+    EXPECT_FALSE(svc->room("grande"));
+
+    ASSERT_TRUE(ana.createRoom("sala", props({{std::string("tipo"), 1}}), {"tipo"}));
+    ASSERT_TRUE(bea.joinRoom("sala"));
+    ana.service();
+    bea.heard().clear();
+    ana.room().setCustomProperty("contrarios", Value(big));
+    EXPECT_FALSE(ana.room().customProperties().contains("contrarios"));
+    EXPECT_FALSE(svc->room("sala")->customProperties.contains("contrarios"));
+    bea.service();
+    EXPECT_EQ(bea.heard().count("onRoomPropertiesChange"), 0u);
+
+    // A client that skips its own check is refused by the service, and told so.
+    Forger mallory(link());
+    mallory.send(OpKind::Connect, [](auto& o) { o.connection = 1; });
+    mallory.send(OpKind::CreateRoom, [](auto& o) { o.room = "otra"; });
+    ASSERT_NE(mallory.heardOf(MsgKind::CreateResult), nullptr);
+    mallory.send(OpKind::ChangeRoom, [&](auto& o) {
+        o.hasTable = true;
+        o.table = Table{{std::string("contrarios"), big}};
+    });
+    const auto* refused = mallory.heardOf(MsgKind::Debug);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(refused->text.find("refused"), std::string::npos);
+    EXPECT_FALSE(svc->room("otra")->customProperties.contains("contrarios"));
+}
+
 // --- Callbacks stay inside service() ---
 
 // Reacts to callbacks by calling operations and service() again, as a game would.
