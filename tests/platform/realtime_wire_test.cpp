@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -358,6 +361,35 @@ TEST(RealtimeWire, TheReaderCutsAStreamIntoFramesHoweverItArrives) {
         EXPECT_EQ(reader.next(body, error), wire::FrameReader::Next::Broken);
         EXPECT_NE(error.find("frame length"), std::string::npos);
     }
+}
+
+// The fuzz target's seeds stay useful only while they are what a peer really sends: after
+// the byte that picks the fuzzer's piece size, every seed is a stream of frames that decode.
+TEST(RealtimeWire, TheFuzzSeedsAreStreamsOfFramesThatDecode) {
+    const std::filesystem::path dir = std::filesystem::path(VORLINDO_SOURCE_DIR) / "fuzz/corpus/realtime_frame";
+    int seeds = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string stream = bytes.str().substr(1);
+        wire::FrameReader reader;
+        reader.feed(stream.data(), stream.size());
+        std::string body, error;
+        int frames = 0;
+        while (reader.next(body, error) == wire::FrameReader::Next::Frame) {
+            Operation o;
+            wire::ServerFrame f;
+            std::string e1, e2;
+            EXPECT_TRUE(wire::decode(body, o, e1) || wire::decode(body, f, e2)) << e1 << " / " << e2;
+            ++frames;
+        }
+        EXPECT_GT(frames, 0);
+        EXPECT_EQ(reader.pending(), 0u);
+        ++seeds;
+    }
+    EXPECT_GT(seeds, 0);
 }
 
 }  // namespace
