@@ -582,27 +582,29 @@ std::vector<RoomInfo> Service::Impl::roomList() {
 
 // --- Limits ---
 
+namespace {
+
+Refusal overLimits(const Limits& limits, std::size_t bytes, int depth, const std::string& what) {
+    if (bytes > limits.maxPayloadBytes)
+        return Refusal{what + " of " + std::to_string(bytes) + " bytes over the limit of " +
+                           std::to_string(limits.maxPayloadBytes),
+                       true};
+    if (depth > limits.maxPayloadDepth)
+        return Refusal{what + " nested deeper than " + std::to_string(limits.maxPayloadDepth), true};
+    return {};
+}
+
+}  // namespace
+
 Refusal raiseRefusal(const Limits& limits, const Value& payload, const RaiseOptions& options) {
     if (options.caching != caching::DoNotCache && options.caching != caching::AddToRoomCache &&
         options.caching != caching::RemoveFromRoomCache)
         return Refusal{"caching option " + std::to_string(options.caching) + " is not supported", false};
-    if (payload.wireSize() > limits.maxPayloadBytes)
-        return Refusal{"payload of " + std::to_string(payload.wireSize()) + " bytes is over the limit of " +
-                           std::to_string(limits.maxPayloadBytes),
-                       true};
-    if (payload.depth() > limits.maxPayloadDepth)
-        return Refusal{"payload nests deeper than " + std::to_string(limits.maxPayloadDepth), true};
-    return {};
+    return overLimits(limits, payload.wireSize(), payload.depth(), "a payload");
 }
 
 Refusal propertiesRefusal(const Limits& limits, const Table& properties) {
-    if (properties.wireSize() > limits.maxPayloadBytes)
-        return Refusal{"properties of " + std::to_string(properties.wireSize()) + " bytes are over the limit of " +
-                           std::to_string(limits.maxPayloadBytes),
-                       true};
-    if (properties.depth() > limits.maxPayloadDepth)
-        return Refusal{"properties nest deeper than " + std::to_string(limits.maxPayloadDepth), true};
-    return {};
+    return overLimits(limits, properties.wireSize(), properties.depth(), "room properties");
 }
 
 }  // namespace platform::rt

@@ -40,7 +40,10 @@ TEST(RealtimeServiceProcess, TwoClientsMeetPlayAndRejoinThroughIt) {
     ASSERT_TRUE(ana->client().opCreateRoom("sala-1", options));
     ASSERT_TRUE(rt_kit::serviceUntil(both, [&] { return heard(*ana, "joinRoomEventAction"); }));
     ASSERT_TRUE(bea->client().opJoinRandomRoom(Table{{std::string("tipo"), 1}}, 2));
-    ASSERT_TRUE(rt_kit::serviceUntil(both, [&] { return ana->heard().count("joinRoomEventAction") == 2; }));
+    // Each hears it on its own connection: wait for both.
+    ASSERT_TRUE(rt_kit::serviceUntil(
+        both, [&] { return bea->client().inRoom() && ana->heard().count("joinRoomEventAction") == 2; }));
+    ASSERT_TRUE(heard(*bea, "joinRandomRoomReturn"));
     EXPECT_EQ(bea->heard().last("joinRandomRoomReturn")->code, 0);
     EXPECT_EQ(bea->number(), 2);
     EXPECT_EQ(*bea->room().customProperties().getInt("idUsuario"), 7);

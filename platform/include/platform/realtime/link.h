@@ -52,13 +52,16 @@ public:
 // A link to a service front over TCP, for a single-threaded owner: nothing blocks. The
 // connection is opened by the first Connect or Rejoin and then kept; operations are
 // written at once when the socket takes them, and what arrives is read inside service()
-// (or pump()).
+// (or pump()). While the service holds the client as connected, each service() also
+// sends it a small sign of life: a client that is not serviced is dropped by the
+// service's time-out, as in process.
 //
 // A connection that cannot be made answers as an unreachable service does
 // (connectionErrorReturn with code::ConnectFailed); a connection that breaks, or a frame
 // from the front that does not decode, is a lost realtime connection (code::ConnectionLost,
-// or the answer to a disconnect that was under way). A later Connect or Rejoin opens a
-// new connection.
+// or the answer to a disconnect that was under way). So is an operation too large for a
+// frame (see wire.h), which no front would take. A later Connect or Rejoin opens a new
+// connection.
 class RemoteLink : public Link {
 public:
     // `address` is "host:port" with an IPv4 address or "localhost". An address that does

@@ -73,9 +73,10 @@ public:
     // Clients over the network learn them when their connection opens.
     void setMaxPayloadBytes(std::size_t bytes);
     void setMaxPayloadDepth(int depth);
-    // Drops the client's connection now, as a network loss would: its player becomes
-    // inactive in its room, the others hear of it, and the client hears of it at its next
-    // service() (connectionErrorReturn(code::ConnectionLost)).
+    // Drops the connection of a client in this process now, as a network loss would: its
+    // player becomes inactive in its room, the others hear of it, and the client hears of
+    // it at its next service() (connectionErrorReturn(code::ConnectionLost)). (A client
+    // over the network loses its connection when its socket does.)
     void cutConnection(const Client& client);
     // Applies time-to-lives and time-outs at the current time.
     void update();
