@@ -61,6 +61,8 @@ std::unique_ptr<Link> inProcessLink(std::shared_ptr<Service> service) {
 }
 
 std::unique_ptr<Link> defaultLink(const std::string& configuredAddress) {
+    // A shared service already in place is what this process has set up for its clients.
+    if (Service::hasShared()) return inProcessLink(Service::shared());
     std::string address = configuredAddress;
     if (const char* env = std::getenv(kServiceAddressVariable); env && *env) address = env;
     if (address.empty()) return inProcessLink(Service::shared());

@@ -44,6 +44,7 @@ std::shared_ptr<Service> Service::shared() {
 }
 
 void Service::setShared(std::shared_ptr<Service> service) { sharedSlot() = std::move(service); }
+bool Service::hasShared() { return sharedSlot() != nullptr; }
 
 void Service::setClock(Clock clock) {
     if (!clock) {

@@ -269,16 +269,19 @@ TEST(RealtimeClientLink, AnAddressFromTheEnvironmentOrTheDeploymentMeansTheNetwo
         const char* environment;  // nullptr: unset
         std::string configured;
         bool withService;
+        bool sharedInPlace;
         const char* remoteAt;  // nullptr: in process
     } cases[] = {
-        {"nothing named", nullptr, "", false, nullptr},
-        {"an empty variable", "", "", false, nullptr},
-        {"the deployment names one", nullptr, "127.0.0.1:4700", false, "127.0.0.1:4700"},
-        {"the environment overrides it", "127.0.0.1:4800", "127.0.0.1:4700", false, "127.0.0.1:4800"},
-        {"a service given wins over both", "127.0.0.1:4800", "127.0.0.1:4700", true, nullptr},
+        {"nothing named", nullptr, "", false, false, nullptr},
+        {"an empty variable", "", "", false, false, nullptr},
+        {"the deployment names one", nullptr, "127.0.0.1:4700", false, false, "127.0.0.1:4700"},
+        {"the environment overrides it", "127.0.0.1:4800", "127.0.0.1:4700", false, false, "127.0.0.1:4800"},
+        {"a service given wins over both", "127.0.0.1:4800", "127.0.0.1:4700", true, false, nullptr},
+        {"a shared service in place wins over both", "127.0.0.1:4800", "127.0.0.1:4700", false, true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        rt::Service::setShared(c.sharedInPlace ? std::make_shared<rt::Service>([] { return 0; }) : nullptr);
         if (c.environment)
             ::setenv(rt::kServiceAddressVariable, c.environment, 1);
         else

@@ -72,8 +72,8 @@ private:
 class Client {
 public:
     // Reaches `service` in this process; without one, what defaultLink() picks for
-    // config.serviceAddress (link.h): a service front named by the environment or the
-    // deployment, else the process's shared service (Service::shared()).
+    // config.serviceAddress (link.h): the process's shared service (Service::shared())
+    // unless none is in place and the environment or the deployment names a service front.
     Client(ClientListener& listener, ClientConfig config, std::shared_ptr<Service> service = nullptr);
     // Reaches the service through `link`.
     Client(ClientListener& listener, ClientConfig config, std::unique_ptr<Link> link);

@@ -98,9 +98,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The link a client gets when it is made without a service: a RemoteLink when the
-// environment variable (kServiceAddressVariable) or else `configuredAddress` names an
-// address, otherwise a link to the process's shared in-process service.
+// The link a client gets when it is made without a service: the process's shared
+// in-process service when one has been set or made already (so tests that set one up stay
+// in process whatever the environment says); otherwise a RemoteLink when the environment
+// variable (kServiceAddressVariable) or else `configuredAddress` names an address; and
+// otherwise the shared in-process service.
 std::unique_ptr<Link> defaultLink(const std::string& configuredAddress);
 constexpr const char* kServiceAddressVariable = "VORLINDO_REALTIME";
 

@@ -54,6 +54,8 @@ public:
     static std::shared_ptr<Service> shared();
     // Replaces it (tests, the host); nullptr makes a fresh one at the next shared().
     static void setShared(std::shared_ptr<Service> service);
+    // Whether the shared service has been set or made (until setShared(nullptr)).
+    static bool hasShared();
 
     void setClock(Clock clock);
     std::int64_t now() const;
