@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <deque>
 
 #include "eng/log.h"
 #include "platform/realtime/link.h"

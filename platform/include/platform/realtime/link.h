@@ -21,7 +21,8 @@ namespace platform::rt {
 // A client's queue of messages not yet delivered as callbacks.
 class Inbox {
 public:
-    // One pending list update says it all: a second one right behind it is dropped.
+    // One pending list update says it all: a second one right behind it is folded into it
+    // (the newer list stands).
     void push(Client::Message message);
     bool empty() const { return queue_.empty(); }
     std::size_t size() const { return queue_.size(); }
