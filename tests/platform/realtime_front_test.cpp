@@ -184,6 +184,40 @@ TEST(RealtimeFront, AClientWhoseProcessEndsIsALostConnectionForTheOthers) {
     EXPECT_TRUE(d.svc->room("sala")->players.at(1).inactive);
 }
 
+// The service program has the front apply time-outs by itself: a game that stops
+// servicing its client is dropped even while nobody else calls in.
+TEST(RealtimeFront, AFrontThatUpdatesByItselfDropsClientsNobodyServices) {
+    const struct {
+        const char* what;
+        std::int64_t updateEveryMs;
+        std::size_t connectedAfter;
+    } cases[] = {
+        {"left to the clients' calls, as in process", 0, 1},
+        {"every second", 1000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::int64_t clock = 0;
+        auto svc = std::make_shared<rt::Service>([&clock] { return clock; });
+        rt::Front::Options options;
+        options.updateEveryMs = c.updateEveryMs;
+        rt::Front front(svc, options);
+        ASSERT_TRUE(front.listening()) << front.error();
+        rt::ScriptedDevice ana("ana", std::make_unique<LockstepLink>(front.address(), front));
+        ASSERT_TRUE(ana.connect());
+        ASSERT_TRUE(ana.createRoom("sala"));
+        clock += svc->clientTimeoutMs() + 1;
+        front.poll(0);
+        EXPECT_EQ(svc->connectedCount(), c.connectedAfter);
+        if (c.connectedAfter == 0) {
+            EXPECT_TRUE(svc->room("sala")->players.at(0).inactive);
+            ana.heard().clear();
+            ana.service();
+            EXPECT_EQ(ana.heard().names(), (std::vector<std::string>{"connectionErrorReturn"}));
+        }
+    }
+}
+
 // --- The client's link ---
 
 struct FakeServiceCase {
