@@ -672,6 +672,23 @@ void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeti
 
 void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
                              const OpcionesPeticion& opciones) {
+    HacerPeticion::peticion(prepararPeticion(bean, accion, manejador, opciones), manejador);
+}
+
+bool Alertas::reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                               const char* accion, const HacerPeticion::Manejador& manejador) {
+    return reenviarPeticion(fallida, familia, bean, accion, manejador, OpcionesPeticion());
+}
+
+bool Alertas::reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                               const char* accion, const HacerPeticion::Manejador& manejador,
+                               const OpcionesPeticion& opciones) {
+    return HacerPeticion::reenviar(
+        fallida, familia, [&]() { return prepararPeticion(bean, accion, manejador, opciones); }, manejador);
+}
+
+std::string Alertas::prepararPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
+                                      const OpcionesPeticion& opciones) {
     // Nobody would hide a spinner for an answer that nobody reads.
     if (manejador) mostrarCargando();
     // A screen that put the user id in its own place among its keys keeps it there.
@@ -679,8 +696,7 @@ void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeti
         bean.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
     }
     bean.setString("accion", accion ? accion : "");
-    if (opciones.cuentaIntentos) intentos = 0;
-    HacerPeticion::peticion(bean.serialize(), manejador);
+    return bean.serialize();
 }
 
 bool Alertas::recibirRespuesta(eng::HttpResponse* response, BaseBean& bean, std::string& error,

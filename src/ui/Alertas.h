@@ -16,7 +16,8 @@
 //   creation        FABRICA_PANTALLA(Clase), crearPantalla()
 //   back key        registrarTeclaAtras(caminoAtras), teclaAtras()
 //   touches         registrarBoton(boton, accion), toqueRechazado(), tocaNodo()
-//   requests        enviarPeticion(bean, accion, manejador), recibirRespuesta(...)
+//   requests        enviarPeticion(bean, accion, manejador), recibirRespuesta(...),
+//                   reenviarPeticion(fallida, familia, bean, accion, manejador)
 //   moving          irA(escena), volverA(escena)
 //   banner          ponerBanner(), quitarBanner()
 //   sharing         compartirPantalla(padre, posicion, escala)
@@ -191,6 +192,8 @@ public:
 private:
     enum class TipoListaAmigos { AMIGOS, FACEBOOK, RED };
     void pedirListaAmigos(TipoListaAmigos tipo);
+    static const char* accionListaAmigos(TipoListaAmigos tipo);
+    HacerPeticion::Manejador manejadorListaAmigos(TipoListaAmigos tipo);
     void recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* response);
     // Builds a list popup of that kind from rows this screen now owns (one reference each).
     void mostrarListaAmigos(TipoListaAmigos tipo, std::vector<Amigo*> amigos);
@@ -266,15 +269,22 @@ public:
     bool rechazarConLobby = false;
 
     // Requests: shows the spinner (not for a request whose answer nobody reads), puts the
-    // stored own user id (unless conIdUsuario is false) and the action, sets intentos to 0
-    // when the screen re-sends, and sends.
+    // stored own user id (unless conIdUsuario is false) and the action, and sends. A
+    // request's re-sends are counted on the request itself (HacerPeticion::reenviar).
     struct OpcionesPeticion {
         bool conIdUsuario = true;
-        bool cuentaIntentos = false;
     };
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador);
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
                         const OpcionesPeticion& opciones);
+    // Sends again, from a handler's catch block, the request that failed, rebuilt from
+    // `bean` as enviarPeticion builds it, when the family allows another send; answers
+    // whether it did (false: give up).
+    bool reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                          const char* accion, const HacerPeticion::Manejador& manejador);
+    bool reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                          const char* accion, const HacerPeticion::Manejador& manejador,
+                          const OpcionesPeticion& opciones);
     // The common start of a response handler: hides the spinner (unless told not to) and
     // reads the answer into `bean`. False with the thrown text in `error` on a failure.
     bool recibirRespuesta(eng::HttpResponse* response, BaseBean& bean, std::string& error,
@@ -349,6 +359,10 @@ private:
     void despacharCodigo(std::int32_t tipo);
     eng::EventListenerTouchOneByOne* nuevoListenerPopup(bool (Alertas::*manejador)(eng::Touch*, eng::Event*));
     void ponerEnBoton(eng::EventListenerTouchOneByOne* listener, eng::Node* boton);
+    // What enviarPeticion and reenviarPeticion send: the spinner, the own id, the action,
+    // then the serialised body.
+    std::string prepararPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
+                                 const OpcionesPeticion& opciones);
 
     std::function<eng::Scene*()> caminoAtras_;
     std::function<void()> pendiente_;

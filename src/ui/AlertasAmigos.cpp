@@ -118,14 +118,17 @@ void Alertas::pedirListaAmigos(TipoListaAmigos tipo) {
         eng::log("ya hay un popup: no se pide la lista de amigos");
         return;
     }
-    const bool red = tipo == TipoListaAmigos::RED;
-    OpcionesPeticion opciones;
-    opciones.cuentaIntentos = true;
     Usuario pide;
-    enviarPeticion(pide, red ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS,
-                   red ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
-                       : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida),
-                   opciones);
+    enviarPeticion(pide, accionListaAmigos(tipo), manejadorListaAmigos(tipo));
+}
+
+const char* Alertas::accionListaAmigos(TipoListaAmigos tipo) {
+    return tipo == TipoListaAmigos::RED ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS;
+}
+
+HacerPeticion::Manejador Alertas::manejadorListaAmigos(TipoListaAmigos tipo) {
+    return tipo == TipoListaAmigos::RED ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
+                                        : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida);
 }
 
 void Alertas::recibirListaAmigosNuevaPartida(eng::HttpClient*, eng::HttpResponse* response) {
@@ -137,7 +140,6 @@ void Alertas::recibirListaAmigosBrenquidosNuevaPartida(eng::HttpClient*, eng::Ht
 }
 
 void Alertas::recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* response) {
-    const bool red = tipo == TipoListaAmigos::RED;
     Usuario bean;
     std::string error;
     const bool correcto = recibirRespuesta(response, bean, error);
@@ -147,12 +149,10 @@ void Alertas::recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* respon
         return;
     }
     if (!correcto) {
-        if (HacerPeticion::contarFallo(HacerPeticion::Familia::RECONSTRUIR_21, intentos)) {
-            eng::log("reintento %d de la lista de amigos", intentos);
-            Usuario pide;
-            enviarPeticion(pide, red ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS,
-                           red ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
-                               : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida));
+        Usuario pide;
+        if (reenviarPeticion(response, HacerPeticion::Familia::RECONSTRUIR_21, pide, accionListaAmigos(tipo),
+                             manejadorListaAmigos(tipo))) {
+            eng::log("reintento %d de la lista de amigos", response->request()->attempts() + 1);
         } else {
             mostrarAlerta(bean.getMensaje(), "", "");
         }

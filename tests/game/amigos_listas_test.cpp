@@ -202,6 +202,20 @@ TEST_F(ListasAmigosTest, TheFriendsListsAreSentAgainUpToTwentyOneTimesThenTheAns
     }
 }
 
+TEST_F(ListasAmigosTest, TwoListRequestsInFlightEachCountTheirOwnResends) {
+    // Both lists asked for at once (no popup is open yet to refuse the second): each one
+    // is sent again on its own count, so neither cuts the other's re-sends short.
+    server->on("listar_amigos", R"({"correcto":"false","mensaje":"usuario_no_existe"})");
+    server->on("listar_amigos_gloptera", R"({"correcto":"false","mensaje":"x"})");
+    pantalla->mostrarAlertaAmigosNuevaPartida();
+    pantalla->mostrarAlertaAmigosBrenquidosNuevaPartida();
+    ASSERT_TRUE(settleHttp());
+    EXPECT_EQ(server->count("listar_amigos"), 22u) << "the first request and its own 21 more";
+    EXPECT_EQ(server->count("listar_amigos_gloptera"), 22u);
+    EXPECT_EQ(loggedCount("reintento"), 42u);
+    EXPECT_EQ(popup().text(), texto("usuario_no_existe")) << "the first to give up shows its answer";
+}
+
 TEST_F(ListasAmigosTest, AnUnreachableServerEndsWithTheConnectionErrorAfterTheResends) {
     server->refuse();
     pantalla->mostrarAlertaAmigosNuevaPartida();
