@@ -82,7 +82,7 @@ TEST_F(ListasAmigosTest, AFriendsRowShowsItsAvatarAndTwoIconsTaggedWithTheFriend
     abrirListaAmigos(listaAmigos({{11, "luis", ""}, {12, "eva", "555"}, {13, "zoe", "12ab"}}));
     ASSERT_TRUE(lista());
     EXPECT_EQ(imagenesDe(lista()->getItem(0)), (Textos{"avatar_default.png", "user_delete.png", "bt_estadis.png"}));
-    EXPECT_EQ(imagenesDe(lista()->getItem(1)), (Textos{"fondo_avatar_fb_listado", "user_delete.png", "bt_estadis.png"}));
+    EXPECT_EQ(imagenesDe(lista()->getItem(1)), (Textos{"fondo_avatar_fb_listado.png", "user_delete.png", "bt_estadis.png"}));
     EXPECT_EQ(imagenesDe(lista()->getItem(2)), (Textos{"avatar_default.png", "user_delete.png", "bt_estadis.png"}))
         << "an id that is not all digits gets no picture";
     EXPECT_EQ(iconoDe(1, "user_delete.png")->getTag(), 12);
