@@ -54,7 +54,8 @@ void PartidaLive::deserialize(const char* text) {
         if (k == kNumGanados) numGanados = enteroDe(&v);
         else *miembros[k] = v.IsString() ? std::string(v.GetString(), v.GetStringLength()) : std::string();
     }
-    documento.EraseMember(destino, documento.MemberEnd());
+    // Only when some go: the library's range erase refuses an object without members.
+    if (destino != documento.MemberEnd()) documento.EraseMember(destino, documento.MemberEnd());
 }
 
 std::string PartidaLive::serialize() {
