@@ -79,10 +79,7 @@ TEST_F(AvatarTest, APictureDoesNotWaitBehindARequestToTheGameServer) {
     ImagenFB* a = avatar();
     a->cargar(perfil("1234"), true, "");
     // Wait for the picture only: the held request is not answered while the test runs.
-    for (int i = 0; i < 400 && !a->isVisible(); ++i) {
-        eng::HttpClient::getInstance()->waitForIdle(0.025);
-        frame();
-    }
+    for (int i = 0; i < 400 && !a->isVisible(); ++i) settleHttpOnce(0.025);
     EXPECT_TRUE(a->isVisible());
     EXPECT_EQ(a->getImagePath(), writablePath() + "1234.jpg");
 }
