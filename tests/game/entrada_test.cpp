@@ -56,9 +56,10 @@ TEST_F(EntradaTest, WritesTheFirstRunSettingsOnceAfterALogOut) {
     const Caso casos[] = {
         {"after a log-out",
          false,
-         {"BD_LOCAL_ID_USUARIO", "BD_LOCAL_SONIDO", "BD_LOCAL_RECIBIR_NOTIS", "BD_LOCAL_NOTIS_SONIDO",
-          "BD_LOCAL_NOTIS_AGRUPAR", "BD_LOCAL_NOTIS_CAMPANA", "BD_LOCAL_NOTIS_LUMINOSO",
-          "BD_LOCAL_NOTIS_VIBRACION", "ACTUALIZAR_APP", "PUNTUAR_APP", "BD_LOCAL_VALORES_INICIALES"}},
+         {BDLocal::BD_LOCAL_ID_USUARIO, BDLocal::BD_LOCAL_SONIDO, BDLocal::BD_LOCAL_RECIBIR_NOTIS,
+          BDLocal::BD_LOCAL_NOTIS_SONIDO, BDLocal::BD_LOCAL_NOTIS_AGRUPAR, BDLocal::BD_LOCAL_NOTIS_CAMPANA,
+          BDLocal::BD_LOCAL_NOTIS_LUMINOSO, BDLocal::BD_LOCAL_NOTIS_VIBRACION, BDLocal::ACTUALIZAR_APP,
+          BDLocal::PUNTUAR_APP, BDLocal::BD_LOCAL_VALORES_INICIALES}},
         {"already written", true, {}},
     };
     for (const Caso& c : casos) {
@@ -82,8 +83,8 @@ TEST_F(EntradaTest, WritesTheFirstRunSettingsOnceAfterALogOut) {
         EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_JUEGO_TURNOS), "guardado");
         if (!c.yaEscritos) {
             EXPECT_EQ(idGuardado(), 0);
-            EXPECT_EQ(BDLocal::getIntForKey("PUNTUAR_APP"), 50);
-            EXPECT_EQ(BDLocal::getIntForKey("ACTUALIZAR_APP"), 0);
+            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::PUNTUAR_APP), 50);
+            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::ACTUALIZAR_APP), 0);
             for (const char* k : {BDLocal::BD_LOCAL_SONIDO, BDLocal::BD_LOCAL_RECIBIR_NOTIS,
                                   BDLocal::BD_LOCAL_NOTIS_SONIDO, BDLocal::BD_LOCAL_NOTIS_AGRUPAR,
                                   BDLocal::BD_LOCAL_NOTIS_CAMPANA, BDLocal::BD_LOCAL_NOTIS_LUMINOSO,
