@@ -68,6 +68,8 @@ void PantallaEntrada::registrarTeclaSalir() {
 
 void PantallaEntrada::entrarComoInvitado() {
     mostrarCargando();
+    // This request carries its action first, so it is built here rather than by
+    // enviarPeticion, which puts the action last.
     Usuario pide;
     pide.setString("accion", Constantes::ACCION_ALTA_INVITADO);
     pide.setString("os", Cuenta::SISTEMA);
@@ -92,14 +94,14 @@ void PantallaEntrada::recibirLoginInvitado(eng::HttpClient*, eng::HttpResponse* 
 
 void PantallaEntrada::entrarConFacebook() {
     mostrarCargando();
-    loginFB_.empezar(
+    loginFBEntrada_.empezar(
         this, [this](eng::Ref* nodo, const eng::Value& valor) { recibirFacebookEntrada(nodo, valor); },
         [this](eng::Ref* nodo, const eng::Value& valor) { errorFacebookEntrada(nodo, valor); });
 }
 
 void PantallaEntrada::recibirFacebookEntrada(eng::Ref*, const eng::Value& valor) {
     eng::log("PantallaEntrada::loginFBCompleto");
-    loginFB_.terminar();
+    loginFBEntrada_.terminar();
 
     const std::string idFB = valor.isMap() ? valor.member("idFB").asString() : std::string();
     if (idFB.empty()) {
@@ -128,7 +130,7 @@ void PantallaEntrada::recibirFacebookEntrada(eng::Ref*, const eng::Value& valor)
 
 void PantallaEntrada::errorFacebookEntrada(eng::Ref*, const eng::Value&) {
     mostrarErrorFB();
-    loginFB_.terminar();
+    loginFBEntrada_.terminar();
 }
 
 void PantallaEntrada::recibirLoginFBEntrada(eng::HttpClient*, eng::HttpResponse* response) {

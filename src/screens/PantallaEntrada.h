@@ -20,7 +20,6 @@ namespace eng {
 class HttpClient;
 class HttpResponse;
 class Ref;
-class Sprite;
 }  // namespace eng
 
 class PantallaEntrada : public Alertas {
@@ -46,11 +45,11 @@ public:
     eng::Size visibleSize;
 
 protected:
-    PantallaEntrada() : loginFB_(MensajesJava::GRUPO_ENTRADA) {}
+    PantallaEntrada() : loginFBEntrada_(MensajesJava::GRUPO_ENTRADA) {}
 
 private:
     // The back key, whatever shows: the application ends.
     void registrarTeclaSalir();
     // The Facebook log-in this screen runs: ends with the screen at the latest.
-    LoginFBEnCurso loginFB_;
+    LoginFBEnCurso loginFBEntrada_;
 };
