@@ -22,8 +22,12 @@ bool Outbox::send(const std::string& to, const std::string& subject, const std::
         error = "cannot make " + folder_ + ": " + std::strerror(errno);
         return false;
     }
+    // Named by the time it was written, to the nanosecond, so that the folder lists the
+    // mails in order.
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
     char name[64];
-    std::snprintf(name, sizeof name, "/%lld-%08x.txt", static_cast<long long>(std::time(nullptr)),
+    std::snprintf(name, sizeof name, "/%lld.%09ld-%08x.txt", static_cast<long long>(ts.tv_sec), ts.tv_nsec,
                   static_cast<unsigned>(secrets::uniform(0xffffffffu)));
     const std::string path = folder_ + name;
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
