@@ -19,6 +19,7 @@
 #include "dibujar_pantalla.h"
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
+#include "services/Despliegue.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ void ayuda(const char* programa) {
         "  --data DIR      the writable folder (default: ~/.local/share/vorlindo)\n"
         "  --render FILE   at the end (--seconds, 1 s by default) draw the screen into a PNG\n"
         "  --alert KEY     with --render: open the alert of that text key first\n"
+        "  --server URL    the game server (http://127.0.0.1:PORT): requests go to URL/peticion.php,\n"
+        "                  player-network notices to URL/aviso_dravels.php (default: the package's)\n"
         "  --help          this text\n"
         "\n"
         "Ctrl-C stops it. SIGUSR1 sends the application to the background, and a second one\n"
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     double segundos = -1;
     std::string dibujo;  // --render
     std::string alerta;  // --alert
+    std::string servidor;  // --server
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -100,6 +104,9 @@ int main(int argc, char** argv) {
             dibujo = siguiente("--render");
         } else if (arg == "--alert") {
             alerta = siguiente("--alert");
+        } else if (arg == "--server") {
+            servidor = siguiente("--server");
+            while (!servidor.empty() && servidor.back() == '/') servidor.pop_back();
         } else {
             std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], arg.c_str());
             return 2;
@@ -115,6 +122,12 @@ int main(int argc, char** argv) {
     eng::Device::setLanguage(idioma);
     eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
     eng::FileUtils::instance().setWritablePath(datos);
+    if (!servidor.empty()) {
+        // This run only: the packaged deployment file stays as it is.
+        Despliegue::fijar(Despliegue::SERVIDOR, servidor + "/peticion.php");
+        Despliegue::fijar(Despliegue::SERVIDOR_GLOPTERA, servidor + "/aviso_dravels.php");
+        eng::log("host: game server %s", servidor.c_str());
+    }
     platform::JavaBridge::setJavaLayer(std::make_shared<platform::HostJavaLayer>());
     eng::log("host: language %s, package %s, data %s", idioma.c_str(), VORLINDO_PACKAGE_DIR,
              eng::FileUtils::instance().writablePath().c_str());

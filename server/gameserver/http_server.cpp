@@ -33,6 +33,9 @@ HttpServer::HttpServer(GameService& service, int threads) : impl_(std::make_uniq
     s.set_read_timeout(30, 0);
     s.set_write_timeout(30, 0);
     s.set_tcp_nodelay(true);
+    // A kept-alive connection holds a worker while it idles, and a stop waits for it: one
+    // second covers a client's next request without holding a stop for long.
+    s.set_keep_alive_timeout(1);
 
     GameService* svc = &service;
     s.Post(GAME_PATH, [svc](const httplib::Request& req, httplib::Response& res) {

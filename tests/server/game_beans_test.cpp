@@ -15,7 +15,11 @@
 #include "model/Usuario.h"
 #include "realtime/EventosPartida.h"
 #include "services/BDLocal.h"
+#include "services/HacerPeticion.h"
+#include "services/Utilidades.h"
 #include "support/game_test.h"
+#include "support/http_settle.h"
+#include "support/local_game_server.h"
 
 namespace {
 
@@ -208,6 +212,41 @@ TEST_F(GameBeans, FriendsSearchAndSwitchesReadThroughTheGamesGetters) {
     EXPECT_TRUE(switches.getAutomata());
     EXPECT_STREQ(switches.getString("ordenPublicidad"), "1,2");
     EXPECT_EQ(switches.getCountOtrosJuegos(), 0);
+}
+
+TEST_F(GameBeans, TheGamesRequestCycleReachesTheServerProcessAndTakesItsToken) {
+    LocalGameServer server;
+    ASSERT_TRUE(server.ready()) << server.log();
+    server.pointTheGame();
+    Usuario pide;
+    pide.setString("accion", Constantes::ACCION_ALTA_INVITADO);
+    pide.setString("os", "android");
+    int id = 0;
+    std::string token;
+    bool answered = false;
+    HacerPeticion::peticion(pide.serialize(), [&](eng::HttpClient*, eng::HttpResponse* response) {
+        Usuario r;
+        answered = Utilidades::recibirDatos(response, &r, false);
+        id = r.getIdUsuario();
+        token = r.getString("token");
+    });
+    ASSERT_TRUE(settleHttp(60));
+    ASSERT_TRUE(answered) << server.log();
+    EXPECT_GT(id, 0);
+    storeAccount(id, "invitado", token.c_str());
+
+    // The next request carries the stored token, also to the notice address.
+    Usuario aviso;
+    aviso.setIdUsuario(id);
+    aviso.setInt("idJugador2", id);
+    aviso.setString("accion", Constantes::ACCION_AVISO_GLOPTERA);
+    bool noticed = false;
+    HacerPeticion::peticionGloptera(aviso.serialize(), [&](eng::HttpClient*, eng::HttpResponse* response) {
+        Usuario r;
+        noticed = Utilidades::recibirDatos(response, &r, false);
+    });
+    ASSERT_TRUE(settleHttp(60));
+    EXPECT_TRUE(noticed) << server.log();
 }
 
 TEST_F(GameBeans, AnUnknownTokenReadsAsAnExpiredSession) {
