@@ -37,6 +37,7 @@ Reply totalsOf(const LocalGameServer& server, const Account& a) {
 std::unique_ptr<httplib::Client> clientOf(const LocalGameServer& server) {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", server.port());
     c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
     // Bounds for a server that hangs, not expectations of speed.
     c->set_connection_timeout(30, 0);
     c->set_read_timeout(120, 0);

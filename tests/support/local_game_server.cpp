@@ -101,6 +101,7 @@ std::string LocalGameServer::log() const { return ScratchDir::read(logPath_); }
 LocalGameServer::Reply LocalGameServer::post(const std::string& body, const std::string& path) const {
     Reply r;
     httplib::Client client("127.0.0.1", port_);
+    client.set_tcp_nodelay(true);
     // Bounds for a server that hangs, not expectations of speed.
     client.set_connection_timeout(30, 0);
     client.set_read_timeout(120, 0);
