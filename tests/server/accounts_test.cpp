@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Accounts : public ServerTest {
+class ServerAccounts : public ServerTest {
 protected:
     Reply login(const std::string& name, const std::string& password) {
         return call("login", {{"nombre", name}, {"pass", password}, {"os", "android"}});
@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(Accounts, AGuestGetsAnAccountANameAndATokenThatWorks) {
+TEST_F(ServerAccounts, AGuestGetsAnAccountANameAndATokenThatWorks) {
     Player a = guest();
     Player b = guest();
     EXPECT_GT(a.id, static_cast<std::int64_t>(schema::BOTS.size()));
@@ -54,7 +54,7 @@ TEST_F(Accounts, AGuestGetsAnAccountANameAndATokenThatWorks) {
     EXPECT_TRUE(call("obtener_logros", {{"idUsuario", a.id}}, a.token).ok());
 }
 
-TEST_F(Accounts, LogInAnswersByNameAndPassword) {
+TEST_F(ServerAccounts, LogInAnswersByNameAndPassword) {
     Player ana = user("Ana", "clave de ana", "ana@example.org");
     Player g = guest();
     struct Case {
@@ -88,7 +88,7 @@ TEST_F(Accounts, LogInAnswersByNameAndPassword) {
     }
 }
 
-TEST_F(Accounts, ANewAccountIsRefusedForItsNameOrMailAndNothingIsMade) {
+TEST_F(ServerAccounts, ANewAccountIsRefusedForItsNameOrMailAndNothingIsMade) {
     user("Ana", "x", "ana@example.org");
     struct Case {
         const char* name;
@@ -115,7 +115,7 @@ TEST_F(Accounts, ANewAccountIsRefusedForItsNameOrMailAndNothingIsMade) {
     EXPECT_TRUE(call("crear_usuario_sin_correo", {{"nombre", "Otro"}, {"pass", "p"}, {"mail", ""}}).ok());
 }
 
-TEST_F(Accounts, PasswordsAndTokensAreKeptAndLoggedOnlyAsHashes) {
+TEST_F(ServerAccounts, PasswordsAndTokensAreKeptAndLoggedOnlyAsHashes) {
     const std::string password = "contrasena-unica-7431";
     Player p = user("Clara", password);
     Reply again = login("Clara", password);
@@ -139,7 +139,7 @@ TEST_F(Accounts, PasswordsAndTokensAreKeptAndLoggedOnlyAsHashes) {
     EXPECT_EQ(st.st_mode & 077, 0u);
 }
 
-TEST_F(Accounts, AMailedPasswordWorksBesideTheOldOneUntilUsedOrExpired) {
+TEST_F(ServerAccounts, AMailedPasswordWorksBesideTheOldOneUntilUsedOrExpired) {
     user("Dora", "vieja", "dora@example.org");
     EXPECT_EQ(call("recuperar_contrasena_con_correo", {{"nombre", "Dora"}, {"mail", "otra@example.org"}}).mensaje(),
               messages::NO_SUCH_MAIL);
@@ -171,7 +171,7 @@ TEST_F(Accounts, AMailedPasswordWorksBesideTheOldOneUntilUsedOrExpired) {
     EXPECT_TRUE(login("Dora", second).ok());
 }
 
-TEST_F(Accounts, ANameAndMailChangeNeedsThePasswordAndAFreeName) {
+TEST_F(ServerAccounts, ANameAndMailChangeNeedsThePasswordAndAFreeName) {
     Player eva = user("Eva", "clave", "eva@example.org");
     user("Flor", "x", "flor@example.org");
     auto change = [&](const char* name, const char* pass, const char* mail) {
@@ -195,7 +195,7 @@ TEST_F(Accounts, ANameAndMailChangeNeedsThePasswordAndAFreeName) {
     EXPECT_TRUE(change("Evita", "clave", "eva2@example.org").ok());
 }
 
-TEST_F(Accounts, AGuestBecomesAUserButNobodyElseSetsAPasswordThatWay) {
+TEST_F(ServerAccounts, AGuestBecomesAUserButNobodyElseSetsAPasswordThatWay) {
     Player g = guest();
     auto convert = [&](const Player& p, const char* name) {
         return call("modificar_nombreusuario_con_clave",
@@ -216,7 +216,7 @@ TEST_F(Accounts, AGuestBecomesAUserButNobodyElseSetsAPasswordThatWay) {
     EXPECT_EQ(login("Hugo", "nueva").mensaje(), messages::WRONG_PASSWORD);
 }
 
-TEST_F(Accounts, APasswordChangeEndsTheOtherSessions) {
+TEST_F(ServerAccounts, APasswordChangeEndsTheOtherSessions) {
     Player ines = user("Ines", "primera");
     const std::string other = login("Ines", "primera").text("token");
     auto change = [&](const std::string& token, const char* pass) {
@@ -233,7 +233,7 @@ TEST_F(Accounts, APasswordChangeEndsTheOtherSessions) {
     EXPECT_EQ(login("Ines", "primera").mensaje(), messages::WRONG_PASSWORD);
 }
 
-TEST_F(Accounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
+TEST_F(ServerAccounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
     user("Juan Pérez", "x");
     auto fb = [&](const char* id, const char* name, const char* mail, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", mail}};
@@ -270,7 +270,7 @@ TEST_F(Accounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
     EXPECT_EQ(fb("fb-100", "Juan", "", nullptr).integer("idUsuario"), k.id);
 }
 
-TEST_F(Accounts, ThePlayerNetworkListsTheOtherLinkedAccounts) {
+TEST_F(ServerAccounts, ThePlayerNetworkListsTheOtherLinkedAccounts) {
     auto fb = [&](const char* id, const char* name, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", ""}};
         if (network) f.push_back({"idFBBrenquidos", network});

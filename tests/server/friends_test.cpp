@@ -7,7 +7,7 @@ using namespace gameserver;
 
 namespace {
 
-class Friends : public ServerTest {
+class ServerFriends : public ServerTest {
 protected:
     std::vector<std::string> friendsOf(const Player& p) {
         Reply r = call("listar_amigos", {{"idUsuario", p.id}}, p.token);
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(Friends, AFriendIsAddedOnceListedByNameAndRemoved) {
+TEST_F(ServerFriends, AFriendIsAddedOnceListedByNameAndRemoved) {
     Player me = user("Yoli", "x");
     Player zoe = user("Zoe", "x");
     Player ana = user("Ana", "x");
@@ -63,7 +63,7 @@ TEST_F(Friends, AFriendIsAddedOnceListedByNameAndRemoved) {
     EXPECT_EQ(friendsOf(me), std::vector<std::string>{"Ana"});
 }
 
-TEST_F(Friends, TheSearchMatchesAnywhereInTheNameAndTakesWildcardsLiterally) {
+TEST_F(ServerFriends, TheSearchMatchesAnywhereInTheNameAndTakesWildcardsLiterally) {
     Player me = user("Buscador", "x");
     for (const char* n : {"Mariana", "ana", "Juana_1", "100%real", "Anabel"}) user(n, "x");
     struct Case {
@@ -93,7 +93,7 @@ TEST_F(Friends, TheSearchMatchesAnywhereInTheNameAndTakesWildcardsLiterally) {
     EXPECT_EQ(mensaje, messages::EMPTY_FIELDS);
 }
 
-TEST_F(Friends, NoticesReachOnlyPlayersThatExist) {
+TEST_F(ServerFriends, NoticesReachOnlyPlayersThatExist) {
     Player me = guest();
     Player other = guest();
     EXPECT_TRUE(call("aviso_partida_tiempo_real",
@@ -116,7 +116,7 @@ TEST_F(Friends, NoticesReachOnlyPlayersThatExist) {
     EXPECT_EQ(notices("red"), 1);
 }
 
-TEST_F(Friends, TheSwitchesAllowTheBotAndGiveTheAdvertisingOrder) {
+TEST_F(ServerFriends, TheSwitchesAllowTheBotAndGiveTheAdvertisingOrder) {
     Reply r = call("orden_publicidad", {{"idioma", "es"}});
     ASSERT_TRUE(r.ok()) << r.body;
     EXPECT_EQ(r.text("ordenPublicidad"), "1,2");

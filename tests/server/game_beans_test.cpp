@@ -23,7 +23,7 @@
 
 namespace {
 
-class GameBeans : public GameTest {
+class ServerGameBeans : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
@@ -61,7 +61,7 @@ protected:
     std::unique_ptr<gameserver::GameService> service;
 };
 
-TEST_F(GameBeans, StatisticsAchievementsAndRankingsReadThroughTheGamesGetters) {
+TEST_F(ServerGameBeans, StatisticsAchievementsAndRankingsReadThroughTheGamesGetters) {
     const int me = enterAsGuest();
     ASSERT_GT(me, 0);
 
@@ -118,7 +118,7 @@ TEST_F(GameBeans, StatisticsAchievementsAndRankingsReadThroughTheGamesGetters) {
     EXPECT_EQ(amigos.getListaNumPerdidas(0), "0");
 }
 
-TEST_F(GameBeans, ABotDuelsQuestionsMakeARecordTheOtherDeviceWouldAccept) {
+TEST_F(ServerGameBeans, ABotDuelsQuestionsMakeARecordTheOtherDeviceWouldAccept) {
     const int me = enterAsGuest();
     const gameserver::schema::Bot bot = gameserver::schema::BOTS[2];
     Usuario pide;
@@ -166,7 +166,7 @@ TEST_F(GameBeans, ABotDuelsQuestionsMakeARecordTheOtherDeviceWouldAccept) {
     EXPECT_EQ(nuevas.countPreguntas(), 10);
 }
 
-TEST_F(GameBeans, FriendsSearchAndSwitchesReadThroughTheGamesGetters) {
+TEST_F(ServerGameBeans, FriendsSearchAndSwitchesReadThroughTheGamesGetters) {
     const int other = enterAsGuest();
     const std::string otherName = BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO);
     const int me = enterAsGuest();
@@ -214,7 +214,7 @@ TEST_F(GameBeans, FriendsSearchAndSwitchesReadThroughTheGamesGetters) {
     EXPECT_EQ(switches.getCountOtrosJuegos(), 0);
 }
 
-TEST_F(GameBeans, TheGamesRequestCycleReachesTheServerProcessAndTakesItsToken) {
+TEST_F(ServerGameBeans, TheGamesRequestCycleReachesTheServerProcessAndTakesItsToken) {
     LocalGameServer server;
     ASSERT_TRUE(server.ready()) << server.log();
     server.pointTheGame();
@@ -249,7 +249,7 @@ TEST_F(GameBeans, TheGamesRequestCycleReachesTheServerProcessAndTakesItsToken) {
     EXPECT_TRUE(noticed) << server.log();
 }
 
-TEST_F(GameBeans, AnUnknownTokenReadsAsAnExpiredSession) {
+TEST_F(ServerGameBeans, AnUnknownTokenReadsAsAnExpiredSession) {
     const int me = enterAsGuest();
     storeAccount(me, "quien", "token-que-el-servidor-no-dio");
     Usuario lista;

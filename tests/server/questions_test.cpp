@@ -13,7 +13,7 @@ using namespace gameserver;
 
 namespace {
 
-TEST(QuestionBankFile, BothBanksLoadAndEveryAnswerFitsTheBoard) {
+TEST(ServerQuestionBank, BothBanksLoadAndEveryAnswerFitsTheBoard) {
     for (const char* language : {"es", "en"}) {
         QuestionBank bank;
         std::string error;
@@ -31,7 +31,7 @@ TEST(QuestionBankFile, BothBanksLoadAndEveryAnswerFitsTheBoard) {
     }
 }
 
-TEST(QuestionBankFile, ShowsEveryTypedCharacterAsABlankAndTheRestAsItIs) {
+TEST(ServerQuestionBank, ShowsEveryTypedCharacterAsABlankAndTheRestAsItIs) {
     const std::pair<const char*, const char*> cases[] = {
         {"madrid", "______"},          {"buenos aires", "______ _____"}, {"h2o", "___"},
         {"1492", "____"},              {"saint-exupery", "_____-_______"}, {"o'neill", "_'_____"},
@@ -40,7 +40,7 @@ TEST(QuestionBankFile, ShowsEveryTypedCharacterAsABlankAndTheRestAsItIs) {
     for (const auto& [answer, shown] : cases) EXPECT_EQ(QuestionBank::shownFor(answer), shown) << answer;
 }
 
-TEST(QuestionBankFile, ALineThatBreaksTheRulesRefusesTheWholeFileNamingTheLine) {
+TEST(ServerQuestionBank, ALineThatBreaksTheRulesRefusesTheWholeFileNamingTheLine) {
     struct Case {
         const char* what;
         std::string text;
@@ -72,7 +72,7 @@ TEST(QuestionBankFile, ALineThatBreaksTheRulesRefusesTheWholeFileNamingTheLine) 
     EXPECT_EQ(bank.at(0).answer, "ab cd");
 }
 
-TEST(QuestionBankFile, BatchesOfOneSeedGoThroughTheBankBeforeRepeating) {
+TEST(ServerQuestionBank, BatchesOfOneSeedGoThroughTheBankBeforeRepeating) {
     std::string text;
     for (int i = 0; i < 25; ++i) text += "Q" + std::to_string(i) + "\ta" + std::to_string(i) + "\t" +
                                          QuestionBank::shownFor("a" + std::to_string(i)) + "\n";
@@ -90,7 +90,7 @@ TEST(QuestionBankFile, BatchesOfOneSeedGoThroughTheBankBeforeRepeating) {
     EXPECT_NE(bank.batch(42, 0, 10), bank.batch(43, 0, 10));
 }
 
-class Questions : public ServerTest {
+class ServerQuestions : public ServerTest {
 protected:
     std::vector<std::string> questionsOf(const Reply& r) {
         std::vector<std::string> out;
@@ -113,7 +113,7 @@ protected:
     }
 };
 
-TEST_F(Questions, ABotDuelGetsItsMatchAndBatchesThatFollowEachOther) {
+TEST_F(ServerQuestions, ABotDuelGetsItsMatchAndBatchesThatFollowEachOther) {
     Player ana = guest();
     const schema::Bot bot = schema::BOTS[4];
     // The bot duel's first request: the bot as "idUsuario", the player as "idJugador2".
@@ -153,7 +153,7 @@ TEST_F(Questions, ABotDuelGetsItsMatchAndBatchesThatFollowEachOther) {
     EXPECT_EQ(refill(ana, bot.id, "es", 1).integer("idPartida"), next.integer("idPartida"));
 }
 
-TEST_F(Questions, BothPlayersOfALiveDuelRefillTheSameMatch) {
+TEST_F(ServerQuestions, BothPlayersOfALiveDuelRefillTheSameMatch) {
     Player owner = guest();
     Player joiner = guest();
     // The room owner asks for the joiner ("idUsuario") against itself ("idJugador2").
@@ -176,7 +176,7 @@ TEST_F(Questions, BothPlayersOfALiveDuelRefillTheSameMatch) {
     EXPECT_NE(refill(owner, joiner.id, "es", 1).integer("idPartida"), first.integer("idPartida"));
 }
 
-TEST_F(Questions, AQuestionRequestIsRefusedForOthersAndForUnknownLanguages) {
+TEST_F(ServerQuestions, AQuestionRequestIsRefusedForOthersAndForUnknownLanguages) {
     Player a = guest();
     Player b = guest();
     Player c = guest();
@@ -202,7 +202,7 @@ TEST_F(Questions, AQuestionRequestIsRefusedForOthersAndForUnknownLanguages) {
     EXPECT_EQ(service->store().read([](Db& db) { return *db.queryInt("SELECT count(*) FROM partidas"); }), 0);
 }
 
-TEST_F(Questions, ASoloRunGetsItsLivesAndItsOwnBatches) {
+TEST_F(ServerQuestions, ASoloRunGetsItsLivesAndItsOwnBatches) {
     Player a = guest();
     Player b = guest();
     auto solo = [&](const Player& p, std::vector<Field> extra) {

@@ -105,9 +105,9 @@ const RefusalCase REFUSALS[] = {
      Endpoint::Game, 413, messages::UNKNOWN_REQUEST, "larger than"},
 };
 
-class RequestRefusal : public ::testing::TestWithParam<RefusalCase> {};
+class ServerRequestRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(RequestRefusal, IsRefusedWithItsMessageAndReason) {
+TEST_P(ServerRequestRefusal, IsRefusedWithItsMessageAndReason) {
     const RefusalCase& c = GetParam();
     Parsed p = parseRequest(c.body, c.endpoint);
     ASSERT_FALSE(p.ok());
@@ -116,14 +116,14 @@ TEST_P(RequestRefusal, IsRefusedWithItsMessageAndReason) {
     EXPECT_NE(p.refusal.reason.find(c.reason), std::string::npos) << p.refusal.reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, RequestRefusal, ::testing::ValuesIn(REFUSALS),
+INSTANTIATE_TEST_SUITE_P(Bodies, ServerRequestRefusal, ::testing::ValuesIn(REFUSALS),
                          [](const auto& tp) {
                              std::string n;
                              for (char ch : std::string(tp.param.name)) n += std::isalnum(ch) ? ch : '_';
                              return n;
                          });
 
-TEST(RequestTable, EveryActionTheGameSendsIsReadFromTheGamesOwnKeys) {
+TEST(ServerRequestTable, EveryActionTheGameSendsIsReadFromTheGamesOwnKeys) {
     for (const ActionSpec& a : actionTable()) {
         const std::vector<Field> fields = gameFields(a.name, 21, 22);
         ASSERT_FALSE(fields.empty()) << a.name << " has no sample of the game's keys";
@@ -142,7 +142,7 @@ TEST(RequestTable, EveryActionTheGameSendsIsReadFromTheGamesOwnKeys) {
     }
 }
 
-TEST(RequestTable, CoversTheActionsTheGameSendsAndNoOther) {
+TEST(ServerRequestTable, CoversTheActionsTheGameSendsAndNoOther) {
     // The actions the game's screens send, by the game's own constants.
     const std::set<std::string> sent = {
         Constantes::ACCION_LOGIN, Constantes::ACCION_LOGINFB, Constantes::ACCION_ALTA_INVITADO,
@@ -176,7 +176,7 @@ TEST(RequestTable, CoversTheActionsTheGameSendsAndNoOther) {
     }
 }
 
-TEST(RequestTable, KeysTheGameDoesNotSendAreIgnoredAndOptionalOnesMayBeAbsent) {
+TEST(ServerRequestTable, KeysTheGameDoesNotSendAreIgnoredAndOptionalOnesMayBeAbsent) {
     Parsed p = parseRequest(game("crear_invitado", "\"os\":\"android\",\"extra\":[1,{\"x\":null}]"), Endpoint::Game);
     ASSERT_TRUE(p.ok()) << p.refusal.reason;
     EXPECT_FALSE(p.request->has("extra"));

@@ -10,9 +10,9 @@ using namespace gameserver;
 
 namespace {
 
-class Sessions : public ServerTest {};
+class ServerSessions : public ServerTest {};
 
-TEST_F(Sessions, EveryActionThatNeedsASessionRefusesWithoutOneOfItsOwnUser) {
+TEST_F(ServerSessions, EveryActionThatNeedsASessionRefusesWithoutOneOfItsOwnUser) {
     Player ana = guest();
     Player bea = guest();
     int checked = 0;
@@ -47,14 +47,14 @@ TEST_F(Sessions, EveryActionThatNeedsASessionRefusesWithoutOneOfItsOwnUser) {
               0);
 }
 
-TEST_F(Sessions, ActionsWithoutASessionNeedNoToken) {
+TEST_F(ServerSessions, ActionsWithoutASessionNeedNoToken) {
     for (const char* a : {"crear_invitado", "orden_publicidad"}) {
         Reply r = call(a, gameFields(a, 0, 0), "");
         EXPECT_TRUE(r.ok()) << a << ": " << r.body;
     }
 }
 
-TEST_F(Sessions, IdlenessEndsASessionAndUseKeepsItAlive) {
+TEST_F(ServerSessions, IdlenessEndsASessionAndUseKeepsItAlive) {
     Player idle = guest();
     Player busy = guest();
     auto use = [&](const Player& p) { return call("obtener_logros", {{"idUsuario", p.id}}, p.token); };
@@ -68,7 +68,7 @@ TEST_F(Sessions, IdlenessEndsASessionAndUseKeepsItAlive) {
     EXPECT_EQ(use(idle).mensaje(), messages::OLD_TOKEN) << "an ended session came back";
 }
 
-TEST_F(Sessions, AnOldSessionIsRenewedAndTheOldTokenLastsItsGrace) {
+TEST_F(ServerSessions, AnOldSessionIsRenewedAndTheOldTokenLastsItsGrace) {
     Player p = guest();
     auto use = [&](const std::string& token) { return call("listar_amigos", {{"idUsuario", p.id}}, token); };
     clock->advance(sessions::RENEW_SECONDS - 1);
@@ -93,7 +93,7 @@ TEST_F(Sessions, AnOldSessionIsRenewedAndTheOldTokenLastsItsGrace) {
     EXPECT_TRUE(use(fresh).ok());
 }
 
-TEST_F(Sessions, ARenewalReachesTheGameAlsoWhenTheRequestIsRefused) {
+TEST_F(ServerSessions, ARenewalReachesTheGameAlsoWhenTheRequestIsRefused) {
     Player p = guest();
     clock->advance(sessions::RENEW_SECONDS + 1);
     // Adding oneself as a friend is refused, but the session was renewed on the way.
@@ -103,7 +103,7 @@ TEST_F(Sessions, ARenewalReachesTheGameAlsoWhenTheRequestIsRefused) {
     EXPECT_TRUE(call("listar_amigos", {{"idUsuario", p.id}}, r.text("newToken")).ok());
 }
 
-TEST_F(Sessions, SessionsOutliveARestartOfTheServer) {
+TEST_F(ServerSessions, SessionsOutliveARestartOfTheServer) {
     Player p = guest();
     restart();
     EXPECT_TRUE(call("listar_amigos", {{"idUsuario", p.id}}, p.token).ok());

@@ -10,7 +10,7 @@ using namespace gameserver;
 
 namespace {
 
-class Stats : public ServerTest {
+class ServerStats : public ServerTest {
 protected:
     Reply totals(const Player& asker, std::int64_t of) {
         return call("obtener_estadis_totales", {{"idUsuario", of}}, asker.token);
@@ -25,7 +25,7 @@ protected:
     }
 };
 
-TEST_F(Stats, UploadsAddToTheTotalsAndCountersNotSentStay) {
+TEST_F(ServerStats, UploadsAddToTheTotalsAndCountersNotSentStay) {
     Player p = guest();
     upload(p, {{"duelosGanados", 1}, {"puntos", 500}, {"preguntasAcertadas", 4}, {"preguntasFalladas", 2},
                {"idContrario", 3}});
@@ -43,7 +43,7 @@ TEST_F(Stats, UploadsAddToTheTotalsAndCountersNotSentStay) {
     EXPECT_EQ(totals(friendOf, 999999).mensaje(), messages::NO_SUCH_USER);
 }
 
-TEST_F(Stats, ASoloRunKeepsItsLastAndBestResults) {
+TEST_F(ServerStats, ASoloRunKeepsItsLastAndBestResults) {
     Player p = guest();
     const std::pair<int, int> runs[] = {{7, 7}, {3, 7}, {12, 12}, {0, 12}};
     for (const auto& [hits, best] : runs) {
@@ -61,7 +61,7 @@ TEST_F(Stats, ASoloRunKeepsItsLastAndBestResults) {
     EXPECT_EQ(totals(p, p.id).integer("maxPreguntasAcertadasSolo"), 12);
 }
 
-TEST_F(Stats, AnUploadNamesTheAchievementsItEarnedOnce) {
+TEST_F(ServerStats, AnUploadNamesTheAchievementsItEarnedOnce) {
     struct Case {
         const char* what;
         std::vector<Field> before;  // uploaded first
@@ -90,7 +90,7 @@ TEST_F(Stats, AnUploadNamesTheAchievementsItEarnedOnce) {
     }
 }
 
-TEST_F(Stats, TheAchievementFlagsFollowTheTotals) {
+TEST_F(ServerStats, TheAchievementFlagsFollowTheTotals) {
     Player p = guest();
     upload(p, {{"duelosGanados", 50}, {"partidas10", 10}, {"puntos", 100000}});
     Reply r = call("obtener_logros", {{"idUsuario", p.id}}, p.token);
@@ -105,7 +105,7 @@ TEST_F(Stats, TheAchievementFlagsFollowTheTotals) {
     }
 }
 
-TEST_F(Stats, AnUploadThatWouldOverflowATotalIsRefusedWhole) {
+TEST_F(ServerStats, AnUploadThatWouldOverflowATotalIsRefusedWhole) {
     Player p = guest();
     service->store().write([&](Db& db) {
         db.exec("UPDATE estadisticas SET puntos = ? WHERE usuario = ?", limits::MAX_TOTAL - 10, p.id);
@@ -117,7 +117,7 @@ TEST_F(Stats, AnUploadThatWouldOverflowATotalIsRefusedWhole) {
     EXPECT_EQ(t.integer("puntos"), limits::MAX_TOTAL - 10);
 }
 
-TEST_F(Stats, EveryRankingOrdersThePlayersByItsTotal) {
+TEST_F(ServerStats, EveryRankingOrdersThePlayersByItsTotal) {
     Player ana = user("Ana", "x");
     Player ben = user("Ben", "x");
     Player cid = user("Cid", "x");
@@ -158,7 +158,7 @@ TEST_F(Stats, EveryRankingOrdersThePlayersByItsTotal) {
     }
 }
 
-TEST_F(Stats, AnUploadShowsAtOnceInTheRankings) {
+TEST_F(ServerStats, AnUploadShowsAtOnceInTheRankings) {
     Player ana = guest();
     Player ben = guest();
     upload(ana, {{"duelosGanados", 1}, {"puntos", 500}});
@@ -170,7 +170,7 @@ TEST_F(Stats, AnUploadShowsAtOnceInTheRankings) {
     EXPECT_EQ(ranking("obtener_estadis_top_puntos", ana).integer("posicionUsuario"), 2);
 }
 
-TEST_F(Stats, BotsAndRowsBeyondTheTopStayOutOfTheRankings) {
+TEST_F(ServerStats, BotsAndRowsBeyondTheTopStayOutOfTheRankings) {
     // A bot's totals never rank, whatever they hold.
     service->store().write([](Db& db) { db.exec("UPDATE estadisticas SET puntos = 99999 WHERE usuario = 1"); });
     std::vector<Player> players;
@@ -187,7 +187,7 @@ TEST_F(Stats, BotsAndRowsBeyondTheTopStayOutOfTheRankings) {
     EXPECT_EQ(r.integer("posicionUsuario"), limits::RANKING_ROWS + 3);
 }
 
-TEST_F(Stats, TheFriendsRankingShowsThePlayerAndItsFriendsWonAndLost) {
+TEST_F(ServerStats, TheFriendsRankingShowsThePlayerAndItsFriendsWonAndLost) {
     Player me = user("Yoli", "x");
     Player f1 = user("Uno1", "x");
     Player f2 = user("Dos2", "x");
