@@ -46,15 +46,16 @@ bool writePortFile(const std::string& path, int port) {
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
     gameserver::Config config;
     int port = 0;
     int threads = 8;
-    bool quiet = false;
     std::string portFile;
+};
 
+// Reads the command line; answers -1 to go on, else the exit status.
+int parseArguments(int argc, char** argv, Options& o) {
+    bool quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](const char* name) -> std::string {
@@ -78,23 +79,23 @@ int main(int argc, char** argv) {
             usage(argv[0]);
             return 0;
         } else if (arg == "--data") {
-            config.dataDir = value("--data");
+            o.config.dataDir = value("--data");
         } else if (arg == "--port") {
-            port = number("--port", 0, 65535);
+            o.port = number("--port", 0, 65535);
         } else if (arg == "--port-file") {
-            portFile = value("--port-file");
+            o.portFile = value("--port-file");
         } else if (arg == "--questions") {
-            config.questionsDir = value("--questions");
+            o.config.questionsDir = value("--questions");
         } else if (arg == "--threads") {
-            threads = number("--threads", 1, 256);
+            o.threads = number("--threads", 1, 256);
         } else if (arg == "--no-bot") {
-            config.botAllowed = false;
+            o.config.botAllowed = false;
         } else if (arg == "--password-cost") {
             const std::string c = value("--password-cost");
             if (c == "interactive") {
-                config.hashCost = gameserver::secrets::HashCost::Interactive;
+                o.config.hashCost = gameserver::secrets::HashCost::Interactive;
             } else if (c == "minimum") {
-                config.hashCost = gameserver::secrets::HashCost::Minimum;
+                o.config.hashCost = gameserver::secrets::HashCost::Minimum;
             } else {
                 std::fprintf(stderr, "%s: --password-cost takes interactive or minimum\n", argv[0]);
                 return 2;
@@ -106,11 +107,19 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (config.dataDir.empty()) {
+    if (o.config.dataDir.empty()) {
         std::fprintf(stderr, "%s: --data DIR is needed (see --help)\n", argv[0]);
         return 2;
     }
-    if (quiet) config.log = [](const std::string&) {};
+    if (quiet) o.config.log = [](const std::string&) {};
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int status = parseArguments(argc, argv, o); status >= 0) return status;
 
     // Signals are taken by one thread of their own, before any other thread exists.
     sigset_t stopSignals;
@@ -121,23 +130,23 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     std::string error;
-    std::unique_ptr<gameserver::GameService> service = gameserver::GameService::create(config, error);
+    std::unique_ptr<gameserver::GameService> service = gameserver::GameService::create(o.config, error);
     if (!service) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
-    gameserver::HttpServer http(*service, threads);
-    const int bound = http.bindLoopback(port);
+    gameserver::HttpServer http(*service, o.threads);
+    const int bound = http.bindLoopback(o.port);
     if (bound <= 0) {
-        std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", argv[0], port);
+        std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", argv[0], o.port);
         return 1;
     }
-    if (!portFile.empty() && !writePortFile(portFile, bound)) {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], portFile.c_str());
+    if (!o.portFile.empty() && !writePortFile(o.portFile, bound)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], o.portFile.c_str());
         return 1;
     }
     std::fprintf(stderr, "%s: data folder %s, %zu questions in Spanish, %zu in English\n", argv[0],
-                 config.dataDir.c_str(), service->banks().at("es").size(), service->banks().at("en").size());
+                 o.config.dataDir.c_str(), service->banks().at("es").size(), service->banks().at("en").size());
     std::printf("listening on http://127.0.0.1:%d\n", bound);
     std::fflush(stdout);
 

@@ -18,6 +18,13 @@ struct HttpServer::Impl {
 namespace {
 constexpr const char* JSON = "application/json; charset=utf-8";
 
+// A path as the log shows it: short, and without bytes that could fake log lines.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (char c : s.substr(0, 80)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
 void serve(GameService& service, Endpoint endpoint, const httplib::Request& req, httplib::Response& res) {
     HttpAnswer a = service.handle(endpoint, req.body);
     res.status = a.status;
@@ -49,7 +56,7 @@ HttpServer::HttpServer(GameService& service, int threads) : impl_(std::make_uniq
     s.set_error_handler([svc](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
         const char* mensaje = res.status >= 500 ? messages::SERVER_ERROR : messages::UNKNOWN_REQUEST;
-        svc->log("http " + req.method + " " + req.path.substr(0, 80) + " -> " + std::to_string(res.status) + " " +
+        svc->log("http " + printable(req.method) + " " + printable(req.path) + " -> " + std::to_string(res.status) + " " +
                  mensaje);
         res.set_content(Answer::refusal(mensaje).body(), JSON);
     });

@@ -16,7 +16,8 @@ constexpr std::size_t MAX_MEMBERS = 64;
 // Bytes of any text value unless its key says less.
 constexpr std::size_t MAX_TEXT = 256;
 constexpr std::size_t MAX_TOKEN = 128;
-constexpr std::size_t MAX_PASSWORD = 128;
+// The game's password box holds 50 characters, of up to 4 bytes each.
+constexpr std::size_t MAX_PASSWORD = 256;
 constexpr std::size_t MAX_MAIL = 254;
 constexpr std::size_t MAX_ID_FB = 64;  // a Facebook or player-network id
 constexpr std::size_t MAX_LANGUAGE = 8;

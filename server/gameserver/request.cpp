@@ -80,7 +80,7 @@ std::vector<ActionSpec> buildTable() {
         // Friends, search and notices.
         {"listar_amigos", G, S, own, {idUsuario()}},
         {"listar_amigos_gloptera", G, S, own, {idUsuario()}},
-        {"buscar_posibles_amigos", G, S, own, {text("nombre", 64), idUsuario()}},
+        {"buscar_posibles_amigos", G, S, own, {text("nombre"), idUsuario()}},
         {"nuevo_amigo", G, S, own, {idUsuario(), idKey("idNuevoAmigo")}},
         {"eliminar_amigo", G, S, own, {idUsuario(), idKey("idJugador2")}},
         {"aviso_partida_tiempo_real", G, S, own, {idUsuario(), text("nombre"), idKey("idJugador2"), language()}},
