@@ -96,6 +96,7 @@ void underLoad(benchmark::State& state, const char* accion) {
                 httplib::Client client("127.0.0.1", r.port);
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);  // as libcurl, the game's client, does
+                client.set_read_timeout(60, 0);  // the game waits 30 s; a bound, not a goal
                 const std::string b = body(accion, r.players[static_cast<std::size_t>(c)]);
                 auto& mine = perClient[static_cast<std::size_t>(c)];
                 mine.reserve(REQUESTS_PER_CLIENT);
