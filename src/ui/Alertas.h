@@ -140,8 +140,14 @@ public:
         mostrarAlerta(clave.c_str(), imagen.c_str(), icono.c_str());
     }
     void mostrarAlertaConfirmacion(const char* clave, const char* imagen, const char* icono);
-    // An image for `segundos`, then onCancel(). `texto` is not shown.
+    // An image for `segundos`, then terminaPresentador(). `texto` is not shown.
     void mostrarAlertaPresentador(const char* imagen, const char* texto, bool superpuesto, float segundos);
+    // The same with its own end, run in place of terminaPresentador().
+    void mostrarAlertaPresentador(const char* imagen, const char* texto, bool superpuesto, float segundos,
+                                  std::function<void()> alTerminar);
+    // The end of a presenter: onCancel() here; a screen whose alerts and presenters act on
+    // different pending actions tells the two apart here.
+    virtual void terminaPresentador();
     void mostrarAlertaConexion(const char* clave);
     void mostrarAlertaLobby(std::string rival);
     void mostrarAlertaPuntuar();
