@@ -189,6 +189,12 @@ void PantallaJuegoBase::onPerdidoConexion(int codigo) {
     }
     // Against the bot there is no room to come back to.
     if (contrarioAutomata || dueloParado_) return;
+    if (esperandoReconexion) {
+        // A rejoin attempt could not connect: another one, while the watchdog runs; it
+        // ends the attempts.
+        if (getActionByTag(TAG_VIGILANCIA)) reintentarReunirse(RETRASO_REUNIRSE);
+        return;
+    }
     esperandoReconexion = true;
     cerrarPopupSinAccion();
     mostrarAlertaConexion("yo_perdido_conexion");
