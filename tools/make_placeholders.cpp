@@ -1,14 +1,15 @@
 // Writes a plain placeholder image for each line of the placeholder manifest, so that
 // sprites in the headless engine get the sizes the real art has.
 //
-//   make_placeholders <manifest> <package dir>
+//   make_placeholders <manifest> <package dir> [<art dir>]
 //
 // Manifest lines (blank lines and lines starting with # are skipped):
 //   image <path> <width> <height>
 //   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
-// A file that already has the manifest's size (real art copied from resources/package, or
-// an earlier placeholder) is left as it is; one of another size is written again.
-#include <stb/stb_image.h>
+// A path that exists under the art dir is real art, which the build copies into the
+// package itself: no placeholder is written for it. Every other file is made in memory
+// and written only when its bytes differ from the package's, so an unchanged package is
+// left untouched and a hand-edited placeholder is put back.
 #include <stb/stb_image_write.h>
 
 #include <cstdio>
@@ -48,18 +49,37 @@ std::vector<unsigned char> pixels(int w, int h, const std::string& name, int cha
     return px;
 }
 
-bool writeImage(const fs::path& path, int w, int h, const std::vector<unsigned char>& px, int channels) {
-    fs::create_directories(path.parent_path());
-    std::string ext = path.extension().string();
-    std::string p = path.string();
-    if (ext == ".jpg" || ext == ".jpeg") return stbi_write_jpg(p.c_str(), w, h, channels, px.data(), 90) != 0;
-    return stbi_write_png(p.c_str(), w, h, channels, px.data(), w * channels) != 0;
+// Writes the bytes unless the file holds them already; false when it cannot.
+bool writeIfDifferent(const fs::path& path, const std::string& bytes) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in && std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == bytes)
+            return true;
+    }
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    return static_cast<bool>(f.flush());
 }
 
-// True when the file is there with the wanted size (real art or an earlier placeholder).
-bool upToDate(const fs::path& path, int w, int h) {
-    int fw = 0, fh = 0, comp = 0;
-    return fs::exists(path) && stbi_info(path.string().c_str(), &fw, &fh, &comp) && fw == w && fh == h;
+void appendBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+bool writeImage(const fs::path& path, int w, int h, const std::vector<unsigned char>& px, int channels) {
+    std::string ext = path.extension().string();
+    std::string bytes;
+    bool encoded = ext == ".jpg" || ext == ".jpeg"
+                       ? stbi_write_jpg_to_func(appendBytes, &bytes, w, h, channels, px.data(), 90) != 0
+                       : stbi_write_png_to_func(appendBytes, &bytes, w, h, channels, px.data(), w * channels) != 0;
+    return encoded && writeIfDifferent(path, bytes);
+}
+
+// Real art for this package path: the build copies it, no placeholder stands in for it.
+bool isArt(const fs::path& art, const std::string& path) {
+    std::error_code ec;
+    return !art.empty() && fs::exists(art / path, ec);
 }
 
 // The manifest's pattern holds exactly one "%d" and nothing else printf would read.
@@ -88,16 +108,15 @@ std::string xmlEscaped(const std::string& text) {
 }
 
 bool writeSheet(const fs::path& out, const std::string& plist, const std::string& pattern, int first,
-                int last, int fw, int fh) {
+                int last, int fw, int fh, const fs::path& art) {
     int count = last - first + 1;
-    fs::path plistPath = out / plist;
-    fs::path texture = plistPath;
+    fs::path texture = plist;
     texture.replace_extension(".png");
-    if (!upToDate(texture, fw * count, fh)) {
-        auto px = pixels(fw * count, fh, plist, 4);
-        if (!writeImage(texture, fw * count, fh, px, 4)) return false;
-    }
-    std::ofstream f(plistPath);
+    if (!isArt(art, texture.string()) &&
+        !writeImage(out / texture, fw * count, fh, pixels(fw * count, fh, plist, 4), 4))
+        return false;
+    if (isArt(art, plist)) return true;
+    std::ostringstream f;
     f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -115,14 +134,14 @@ bool writeSheet(const fs::path& out, const std::string& plist, const std::string
       << "    <key>textureFileName</key><string>" << xmlEscaped(texture.filename().string()) << "</string>\n"
       << "    <key>size</key><string>{" << fw * count << "," << fh << "}</string>\n"
       << "  </dict>\n</dict>\n</plist>\n";
-    return static_cast<bool>(f);
+    return writeIfDifferent(out / plist, f.str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: make_placeholders <manifest> <package dir>\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: make_placeholders <manifest> <package dir> [<art dir>]\n";
         return 2;
     }
     std::ifstream manifest(argv[1]);
@@ -131,6 +150,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     fs::path out = argv[2];
+    fs::path art = argc == 4 ? fs::path(argv[3]) : fs::path();
     std::string line;
     int lineNo = 0;
     while (std::getline(manifest, line)) {
@@ -143,8 +163,7 @@ int main(int argc, char** argv) {
             std::string path;
             int w = 0, h = 0;
             if (in >> path >> w >> h && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
-                fs::path target = out / path;
-                ok = upToDate(target, w, h) || writeImage(target, w, h, pixels(w, h, path, 3), 3);
+                ok = isArt(art, path) || writeImage(out / path, w, h, pixels(w, h, path, 3), 3);
             }
         } else if (kind == "sheet") {
             std::string plist, pattern;
@@ -152,7 +171,7 @@ int main(int argc, char** argv) {
             if (in >> plist >> pattern >> first >> last >> w >> h && validPattern(pattern) && first >= 0 &&
                 last >= first && last - first < 1024 && w > 0 && w <= 8192 && h > 0 && h <= 8192 &&
                 static_cast<long long>(w) * (last - first + 1) <= 16384)
-                ok = writeSheet(out, plist, pattern, first, last, w, h);
+                ok = writeSheet(out, plist, pattern, first, last, w, h, art);
         }
         if (!ok) {
             std::cerr << argv[1] << ":" << lineNo << ": cannot make: " << line << "\n";

@@ -47,7 +47,7 @@ void Device::setLanguage(const std::string& code) {
 }
 
 void Device::openURL(const std::string& url) {
-    log("abrir URL %s", url.c_str());
+    log("Device: open URL %s", url.c_str());
     dev().urls.push_back(url);
 }
 

@@ -58,7 +58,7 @@ bool EditBox::initWithSizeAndBackground(const Size& size, const std::string& bac
     backgroundPath_ = backgroundImage.empty() ? std::string()
                                               : FileUtils::instance().fullPathForFilename(backgroundImage);
     if (!backgroundImage.empty() && backgroundPath_.empty())
-        log("EditBox: no se encuentra la imagen de fondo %s", backgroundImage.c_str());
+        log("EditBox: background image not found: %s", backgroundImage.c_str());
     return true;
 }
 

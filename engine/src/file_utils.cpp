@@ -65,7 +65,7 @@ struct PlistReader {
     // One value element; false when the element is not a plist value (logged).
     bool read(const pugi::xml_node& n, int depth, Value& out) {
         if (depth > kMaxPlistDepth) {
-            if (!tooDeep) log("plist %s: anidado a mas de %d niveles, se ignora lo de dentro", file.c_str(),
+            if (!tooDeep) log("plist %s: nested deeper than %d levels; what lies deeper is ignored", file.c_str(),
                               kMaxPlistDepth);
             tooDeep = true;
             return false;
@@ -80,7 +80,7 @@ struct PlistReader {
                     continue;
                 }
                 if (std::strcmp(c.name(), "key") != 0) {
-                    log("plist %s: <%s> sin <key> en un dict, se ignora", file.c_str(), c.name());
+                    log("plist %s: <%s> without a <key> in a dict, ignored", file.c_str(), c.name());
                     c = c.next_sibling();
                     continue;
                 }
@@ -88,7 +88,7 @@ struct PlistReader {
                 pugi::xml_node v = c.next_sibling();
                 while (v && v.type() != pugi::node_element) v = v.next_sibling();
                 if (!v || std::strcmp(v.name(), "key") == 0) {
-                    log("plist %s: la clave %s no tiene valor", file.c_str(), key.c_str());
+                    log("plist %s: the key %s has no value", file.c_str(), key.c_str());
                     c = v;
                     continue;
                 }
@@ -117,7 +117,7 @@ struct PlistReader {
             std::string t = trimmed(n.child_value());
             out = Value(Value(t).asInt());
             if (t.empty() || t.find_first_not_of("+-0123456789") != std::string::npos)
-                log("plist %s: entero no valido \"%s\"", file.c_str(), t.c_str());
+                log("plist %s: not a valid integer \"%s\"", file.c_str(), t.c_str());
             return true;
         }
         if (std::strcmp(tag, "real") == 0) {
@@ -136,7 +136,7 @@ struct PlistReader {
             out = Value(trimmed(n.child_value()));
             return true;
         }
-        log("plist %s: elemento desconocido <%s>, se ignora", file.c_str(), tag);
+        log("plist %s: unknown element <%s>, ignored", file.c_str(), tag);
         return false;
     }
 };
@@ -182,7 +182,7 @@ std::string FileUtils::writablePath() const {
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return dir;
     if (!makeDirs(dir.substr(0, dir.size() - 1)))
-        log("no se puede crear la carpeta de escritura %s: %s", dir.c_str(), std::strerror(errno));
+        log("FileUtils: cannot create the writable folder %s: %s", dir.c_str(), std::strerror(errno));
     return dir;
 }
 
@@ -194,7 +194,7 @@ bool FileUtils::removeFile(const std::string& path) const {
     std::string p = isRegularFile(path) ? path : fullPathForFilename(path);
     if (p.empty()) return false;
     if (std::remove(p.c_str()) != 0) {
-        log("no se puede borrar %s: %s", p.c_str(), std::strerror(errno));
+        log("FileUtils: cannot delete %s: %s", p.c_str(), std::strerror(errno));
         return false;
     }
     return true;
@@ -204,12 +204,12 @@ std::string FileUtils::readFile(const std::string& path) const {
     std::string p = fullPathForFilename(path);
     if (p.empty() && isRegularFile(path)) p = path;
     if (p.empty()) {
-        log("fichero no encontrado: %s", path.c_str());
+        log("FileUtils: file not found: %s", path.c_str());
         return std::string();
     }
     std::FILE* f = std::fopen(p.c_str(), "rb");
     if (!f) {
-        log("no se puede abrir %s: %s", p.c_str(), std::strerror(errno));
+        log("FileUtils: cannot open %s: %s", p.c_str(), std::strerror(errno));
         return std::string();
     }
     std::string bytes;
@@ -219,7 +219,7 @@ std::string FileUtils::readFile(const std::string& path) const {
     bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) {
-        log("error al leer %s", p.c_str());
+        log("FileUtils: cannot read %s", p.c_str());
         return std::string();
     }
     return bytes;
@@ -229,12 +229,12 @@ bool FileUtils::writeFile(const std::string& path, const std::string& bytes) con
     std::string p = isAbsolute(path) ? path : writablePath() + path;
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (!f) {
-        log("no se puede escribir %s: %s", p.c_str(), std::strerror(errno));
+        log("FileUtils: cannot write %s: %s", p.c_str(), std::strerror(errno));
         return false;
     }
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = std::fclose(f) == 0 && ok;
-    if (!ok) log("error al escribir %s", p.c_str());
+    if (!ok) log("FileUtils: cannot write %s", p.c_str());
     return ok;
 }
 
@@ -242,14 +242,14 @@ ValueMap FileUtils::valueMapFromFile(const std::string& name) const {
     std::string p = fullPathForFilename(name);
     if (p.empty() && isRegularFile(name)) p = name;
     if (p.empty()) {
-        log("plist no encontrado: %s", name.c_str());
+        log("plist not found: %s", name.c_str());
         return ValueMap();
     }
     pugi::xml_document doc;
     // Whitespace-only texts are kept: a text table may hold "  " on purpose.
     pugi::xml_parse_result res = doc.load_file(p.c_str(), pugi::parse_default | pugi::parse_ws_pcdata);
     if (!res) {
-        log("plist %s mal formado: %s (posicion %lld)", p.c_str(), res.description(),
+        log("plist %s is malformed: %s (at byte %lld)", p.c_str(), res.description(),
             static_cast<long long>(res.offset));
         return ValueMap();
     }
@@ -260,7 +260,7 @@ ValueMap FileUtils::valueMapFromFile(const std::string& name) const {
         top = inner;
     }
     if (!top || std::strcmp(top.name(), "dict") != 0) {
-        log("plist %s: no es un diccionario", p.c_str());
+        log("plist %s: not a dictionary", p.c_str());
         return ValueMap();
     }
     PlistReader reader{p};

@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 double gOverrideConnect = 0;  // main thread only (read in send())
 double gOverrideRead = 0;
+std::atomic<bool> gHoldAnswers{false};  // read by the worker when an answer is ready
 
 std::unique_ptr<HttpClient>& instanceSlot() {
     // The main queue's own statics must outlive the client: the worker posts into the
@@ -121,6 +122,23 @@ void HttpClient::overrideTimeouts(double connectSeconds, double readSeconds) {
     gOverrideRead = readSeconds > 0 ? readSeconds : 0;
 }
 
+void HttpClient::holdAnswers(bool hold) {
+    gHoldAnswers = hold;
+    if (!hold && hasInstance()) getInstance()->releaseHeldAnswers();
+}
+
+bool HttpClient::answersHeld() { return gHoldAnswers; }
+
+std::size_t HttpClient::releaseHeldAnswers() {
+    std::vector<std::function<void()>> released;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released.swap(held_);
+    }
+    for (auto& delivery : released) MainQueue::post(std::move(delivery));
+    return released.size();
+}
+
 HttpClient::HttpClient() : shared_(std::make_shared<Shared>()) {
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -155,6 +173,8 @@ HttpClient::~HttpClient() {
         delete t;
     }
     queued_.clear();
+    // Held answers go unrun; their deliveries free the requests here, on the main thread.
+    held_.clear();
     if (multi) curl_multi_cleanup(multi);
     shared_->client = nullptr;
 }
@@ -217,7 +237,7 @@ void HttpClient::post(std::unique_ptr<HttpResponse> response) {
     auto delivery = std::make_shared<Delivery>();
     delivery->shared = shared_;
     delivery->response = std::move(response);
-    MainQueue::post([delivery] {
+    std::function<void()> deliver = [delivery] {
         HttpResponse* r = delivery->response.get();
         HttpRequest* req = r->request();
         if (!req->ownerAlive()) {
@@ -227,7 +247,13 @@ void HttpClient::post(std::unique_ptr<HttpResponse> response) {
         // Copied so that a callback which replaces the request's own callback runs safely.
         HttpRequest::Callback callback = req->responseCallback();
         if (callback) callback(delivery->shared->client, r);
-    });
+    };
+    if (gHoldAnswers) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.push_back(std::move(deliver));
+        return;
+    }
+    MainQueue::post(std::move(deliver));
 }
 
 // --- worker thread ---

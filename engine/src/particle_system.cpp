@@ -20,7 +20,7 @@ bool ParticleEmitter::initWithFile(const std::string& definitionFile) {
     definitionFile_ = definitionFile;
     definition_ = FileUtils::instance().valueMapFromFile(definitionFile);
     if (definition_.empty()) {
-        log("ParticleEmitter: sin definicion en %s", definitionFile.c_str());
+        log("ParticleEmitter: no definition in %s", definitionFile.c_str());
         active_ = false;
         return false;
     }
@@ -50,7 +50,7 @@ double ParticleEmitter::definitionNumber(const std::string& key, double fallback
 void ParticleEmitter::setTexture(const std::string& imageFile) {
     textureName_ = imageFile;
     texturePath_ = FileUtils::instance().fullPathForFilename(imageFile);
-    if (texturePath_.empty()) log("ParticleEmitter: no se encuentra la textura %s", imageFile.c_str());
+    if (texturePath_.empty()) log("ParticleEmitter: texture not found: %s", imageFile.c_str());
 }
 
 void ParticleEmitter::stopSystem() { active_ = false; }

@@ -98,7 +98,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
     const std::string tmp = path + ".new";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log("SettingsStore: no se puede crear %s: %s", tmp.c_str(), std::strerror(errno));
+        log("SettingsStore: cannot create %s: %s", tmp.c_str(), std::strerror(errno));
         return false;
     }
     const char* p = bytes.data();
@@ -107,7 +107,7 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            log("SettingsStore: error al escribir %s: %s", tmp.c_str(), std::strerror(errno));
+            log("SettingsStore: cannot write %s: %s", tmp.c_str(), std::strerror(errno));
             ::close(fd);
             ::unlink(tmp.c_str());
             return false;
@@ -116,24 +116,108 @@ bool writeAtomically(const std::string& path, const std::string& bytes) {
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0) {
-        log("SettingsStore: fsync de %s fallo: %s", tmp.c_str(), std::strerror(errno));
+        log("SettingsStore: fsync of %s failed: %s", tmp.c_str(), std::strerror(errno));
         ::close(fd);
         ::unlink(tmp.c_str());
         return false;
     }
     if (::close(fd) != 0) {
-        log("SettingsStore: error al cerrar %s: %s", tmp.c_str(), std::strerror(errno));
+        log("SettingsStore: cannot close %s: %s", tmp.c_str(), std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        log("SettingsStore: no se puede renombrar %s: %s", tmp.c_str(), std::strerror(errno));
+        log("SettingsStore: cannot rename %s to %s: %s", tmp.c_str(), path.c_str(), std::strerror(errno));
         ::unlink(tmp.c_str());
         return false;
     }
     // Without this the rename itself may not survive a power loss.
-    if (!fsyncFolder(path)) log("SettingsStore: fsync de la carpeta de %s fallo", path.c_str());
+    if (!fsyncFolder(path)) log("SettingsStore: fsync of the folder of %s failed", path.c_str());
     return true;
+}
+
+// Reads the whole file; false with the reason when it cannot.
+bool readWhole(const std::string& path, std::string& bytes, std::string& why) {
+    bytes.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    char buffer[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Copies the bytes of a damaged file to a name no file or folder has yet: <file>.damaged,
+// then <file>.damaged.2, .3 ... so that no earlier copy is ever replaced. Answers the name,
+// or "" (logged) when no copy could be made.
+std::string keepAside(const std::string& path, const std::string& bytes) {
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+        int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            log("SettingsStore: cannot create %s: %s", aside.c_str(), std::strerror(errno));
+            return std::string();
+        }
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < bytes.size();) {
+            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += static_cast<std::size_t>(w);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        if (!ok) {
+            log("SettingsStore: cannot write %s: %s", aside.c_str(), std::strerror(errno));
+            ::unlink(aside.c_str());
+            return std::string();
+        }
+        fsyncFolder(aside);
+        return aside;
+    }
+    log("SettingsStore: %s already has %d damaged copies; no further copy is made", path.c_str(), kMaxCopies);
+    return std::string();
+}
+
+// The entries of a parsed document. After a parse error the tree holds what came before
+// the error; an entry counts only when its end tag lies wholly before the error, so a
+// value cut short by the damage is never taken for the stored one. Answers how many
+// entries were left out.
+std::size_t readEntries(const pugi::xml_node& root, const std::string& bytes, const pugi::xml_parse_result& res,
+                        std::map<std::string, std::string>& values) {
+    std::size_t skipped = 0;
+    for (pugi::xml_node e : root.children("e")) {
+        if (!res) {
+            const std::ptrdiff_t at = e.offset_debug();
+            const std::size_t end = at < 0 ? std::string::npos : bytes.find("</e>", static_cast<std::size_t>(at));
+            if (end == std::string::npos || end + 4 > static_cast<std::size_t>(res.offset)) {
+                ++skipped;
+                continue;
+            }
+        }
+        std::string k, v;
+        if (!readField(e.child("k"), k) || !readField(e.child("v"), v)) {
+            ++skipped;
+            continue;
+        }
+        values[k] = std::move(v);
+    }
+    return skipped;
 }
 
 }  // namespace
@@ -158,36 +242,62 @@ void SettingsStore::load(const std::string& path) const {
     values_.clear();
     loaded_ = true;
     loadedFrom_ = path;
+    unsaved_ = false;
+    keepOff_ = false;
 
     // A .new file is what a killed write left behind: the set() that wrote it never
     // returned, so the old file is the store.
     const std::string tmp = path + ".new";
     if (exists(tmp)) {
-        log("SettingsStore: se descarta %s de una escritura interrumpida", tmp.c_str());
+        log("SettingsStore: discarding %s, left by an interrupted write", tmp.c_str());
         ::unlink(tmp.c_str());
     }
-    if (!exists(path)) return;
-
-    pugi::xml_document doc;
-    pugi::xml_parse_result res =
-        doc.load_file(path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
-    pugi::xml_node root = doc.child("settings");
-    if (!res || !root) {
-        // Keep the damaged file aside rather than overwrite it at the next set().
-        const std::string aside = path + ".damaged";
-        log("SettingsStore: fichero %s danado (%s), se empieza vacio y se guarda aparte como %s", path.c_str(),
-            res ? "sin <settings>" : res.description(), aside.c_str());
-        if (::rename(path.c_str(), aside.c_str()) != 0) ::unlink(path.c_str());
+    // A file that cannot be read is left as it is: no write of this run replaces it.
+    const auto leaveAlone = [&](const std::string& what) {
+        log("SettingsStore: %s %s; it is left as it is and the settings stay in memory", path.c_str(), what.c_str());
+        keepOff_ = true;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) leaveAlone(std::string("cannot be looked at (") + std::strerror(errno) + ")");
         return;
     }
-    for (pugi::xml_node e : root.children("e")) {
-        std::string k, v;
-        if (!readField(e.child("k"), k) || !readField(e.child("v"), v)) {
-            log("SettingsStore: entrada danada en %s, se ignora", path.c_str());
-            continue;
-        }
-        values_[k] = std::move(v);
+    if (!S_ISREG(st.st_mode)) {
+        leaveAlone(S_ISDIR(st.st_mode) ? "is a folder, not a settings file" : "is not a regular file");
+        return;
     }
+    std::string bytes, why;
+    if (!readWhole(path, bytes, why)) {
+        leaveAlone("cannot be read (" + why + ")");
+        return;
+    }
+
+    pugi::xml_document doc;
+    pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(),
+                                                 pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    pugi::xml_node root = doc.child("settings");
+    const std::size_t skipped = root ? readEntries(root, bytes, res, values_) : 0;
+    if (res && root && skipped == 0) return;
+    recoverFrom(path, bytes, !res ? res.description() : !root ? "no <settings>" : "damaged entries", skipped);
+}
+
+// What a damaged file leaves: the entries read before the damage are the store, the
+// damaged file is kept aside under a name of its own, and the store's file is made sound
+// again. Without a copy aside the damaged file is never replaced.
+void SettingsStore::recoverFrom(const std::string& path, const std::string& bytes, const char* damage,
+                                std::size_t skipped) const {
+    const std::string aside = keepAside(path, bytes);
+    if (aside.empty()) {
+        log("SettingsStore: %s is damaged (%s); %zu entries were recovered, the file is left as it is and the "
+            "settings stay in memory",
+            path.c_str(), damage, values_.size());
+        keepOff_ = true;
+        return;
+    }
+    log("SettingsStore: %s is damaged (%s); %zu entries were recovered, %zu left out, and the damaged file is "
+        "kept as %s",
+        path.c_str(), damage, values_.size(), skipped, aside.c_str());
+    write();
 }
 
 bool SettingsStore::has(const std::string& key) const {
@@ -203,6 +313,8 @@ std::string SettingsStore::get(const std::string& key, const std::string& def) c
 
 bool SettingsStore::set(const std::string& key, const std::string& value) {
     follow();
+    auto it = values_.find(key);
+    if (it != values_.end() && it->second == value && !unsaved_) return true;
     values_[key] = value;
     return write();
 }
@@ -223,12 +335,14 @@ void SettingsStore::clearAndDeleteFile() {
     values_.clear();
     loaded_ = true;
     loadedFrom_ = path;
+    unsaved_ = false;
+    keepOff_ = false;
     bool removed = false;
     for (const std::string& p : {path, path + ".new"}) {
         if (::unlink(p.c_str()) == 0) {
             removed = true;
         } else if (errno != ENOENT) {
-            log("SettingsStore: no se puede borrar %s: %s", p.c_str(), std::strerror(errno));
+            log("SettingsStore: cannot delete %s: %s", p.c_str(), std::strerror(errno));
         }
     }
     if (removed) fsyncFolder(path);
@@ -238,10 +352,17 @@ void SettingsStore::reload() { load(filePath()); }
 
 bool SettingsStore::write() const {
     const std::string path = filePath();
-    if (!writeAtomically(path, serialise(values_))) {
-        log("SettingsStore: no se pudo guardar %s; el cambio queda solo en memoria", path.c_str());
+    if (keepOff_) {
+        unsaved_ = true;
+        log("SettingsStore: %s is not replaced (see above); the change is kept in memory only", path.c_str());
         return false;
     }
+    if (!writeAtomically(path, serialise(values_))) {
+        unsaved_ = true;
+        log("SettingsStore: could not save %s; the change is kept in memory only", path.c_str());
+        return false;
+    }
+    unsaved_ = false;
     return true;
 }
 

@@ -39,11 +39,11 @@ void deliver(const std::string& name, const eng::Value& values) {
         std::lock_guard<std::mutex> lock(s.mutex);
         auto it = s.callbacks.find(name);
         if (it == s.callbacks.end()) {
-            eng::log("JavaBridge: respuesta %s sin receptor, descartada", name.c_str());
+            eng::log("JavaBridge: answer %s has no receiver, dropped", name.c_str());
             return;
         }
         if (it->second.alive.expired()) {
-            eng::log("JavaBridge: respuesta %s para un nodo que ya no existe (grupo %s), descartada",
+            eng::log("JavaBridge: answer %s is for a node that is gone (group %s), dropped",
                      name.c_str(), it->second.group.c_str());
             s.callbacks.erase(it);
             return;
@@ -69,7 +69,7 @@ void JavaBridge::send(const std::string& name, const eng::Value& values) {
         layer = s.layer;
     }
     if (!layer) {
-        eng::log("JavaBridge: sin capa Java, mensaje %s descartado", name.c_str());
+        eng::log("JavaBridge: no Java layer, message %s dropped", name.c_str());
         return;
     }
     layer->onMessage(name, values);
@@ -78,7 +78,7 @@ void JavaBridge::send(const std::string& name, const eng::Value& values) {
 void JavaBridge::addCallback(const std::string& group, const std::string& name, eng::Ref* node,
                              Callback callback) {
     if (!node || !callback) {
-        eng::log("JavaBridge: registro de %s en %s sin nodo o sin funcion, ignorado", name.c_str(),
+        eng::log("JavaBridge: registration of %s in %s without a node or a function, ignored", name.c_str(),
                  group.c_str());
         return;
     }

@@ -2,9 +2,11 @@
 
 #include <climits>
 #include <cstdio>
+#include <map>
 
 #include "eng/log.h"
 #include "eng/settings_store.h"
+#include "services/Despliegue.h"
 #include "services/Utilidades.h"
 
 #define BDLOCAL_CLAVE(nombre) const char* const BDLocal::nombre = #nombre
@@ -49,6 +51,31 @@ BDLocal::ObservadorEscritura& observador() {
     return o;
 }
 
+// Without a valid settings key nothing reaches the store: what is enciphered under any
+// other key can never be read back once the deployment file is fixed, and would stay in
+// the store for good. The run keeps its values here instead, in the clear, for itself.
+struct SinClave {
+    std::map<std::string, std::string> valores;
+    bool avisado = false;
+};
+
+SinClave& sinClave() {
+    static SinClave s;
+    return s;
+}
+
+// The values of this run when there is no valid settings key (said once), else null.
+std::map<std::string, std::string>* valoresSinClave() {
+    if (Despliegue::claveAjustesValida()) return nullptr;
+    SinClave& s = sinClave();
+    if (!s.avisado) {
+        s.avisado = true;
+        eng::log("BDLocal: ERROR: no valid settings key in the deployment settings; this run keeps its "
+                 "settings in memory and stores none of them");
+    }
+    return &s.valores;
+}
+
 bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Leading decimal integer: blanks, one sign, digits up to the first non-digit; no digits
@@ -79,6 +106,12 @@ int enteroInicial(const std::string& s) {
 bool BDLocal::leer(const char* key, std::string& texto) {
     texto.clear();
     if (key == nullptr) return false;
+    if (const auto* enMemoria = valoresSinClave()) {
+        const auto it = enMemoria->find(key);
+        if (it == enMemoria->end()) return false;
+        texto = it->second;
+        return true;
+    }
     const eng::SettingsStore& store = eng::SettingsStore::instance();
     const std::string clave = Utilidades::encriptar(key);
     if (!store.has(clave)) return false;
@@ -92,6 +125,10 @@ bool BDLocal::leer(const char* key, std::string& texto) {
 
 bool BDLocal::escribir(const char* key, const std::string& texto) {
     if (key == nullptr) return false;
+    if (auto* enMemoria = valoresSinClave()) {
+        (*enMemoria)[key] = texto;
+        return true;
+    }
     if (observador()) observador()(key);
     return eng::SettingsStore::instance().set(Utilidades::encriptar(key), Utilidades::encriptar(texto));
 }
@@ -186,3 +223,5 @@ bool BDLocal::escribirValoresInicialesSiFaltan(FormaValoresIniciales forma) {
 }
 
 void BDLocal::observarEscrituras(ObservadorEscritura o) { observador() = std::move(o); }
+
+void BDLocal::olvidarValoresEnMemoria() { sinClave() = SinClave(); }

@@ -2,7 +2,8 @@
 // The game's local settings: typed values by key over the engine's settings store.
 // Both key and value are stored enciphered (Utilidades::encriptar), so the store's file
 // shows neither; every write reaches the file before the call returns. Nothing is kept
-// in memory here.
+// in memory here, except when the deployment settings hold no valid settings key: then
+// nothing is stored at all, and the run keeps its values in memory (logged once).
 //
 // Stored forms: booleans "true" / "false", integers "%d", texts as they are. A stored
 // value that cannot be deciphered reads as missing; missing reads as false, -1 or "".
@@ -81,6 +82,9 @@ public:
     // Tests: called with the key in the clear before each write reaches the store.
     using ObservadorEscritura = std::function<void(const std::string& key)>;
     static void observarEscrituras(ObservadorEscritura observador);
+    // Tests: forgets the values a run without a valid settings key kept in memory, and
+    // that it said so.
+    static void olvidarValoresEnMemoria();
 
 private:
     static bool leer(const char* key, std::string& texto);

@@ -87,7 +87,7 @@ void leer(Estado& e) {
     const auto clave = e.valores.find(Despliegue::CLAVE_AJUSTES);
     if (clave != e.valores.end() && !esClaveValida(clave->second)) {
         // Never log the key itself, only what is wrong with it.
-        eng::log("Despliegue: ERROR: \"%s\" must be 32 ASCII letters and digits (it has %zu characters)",
+        eng::log("Despliegue: ERROR: \"%s\" must be 32 ASCII letters and digits (it has %zu bytes)",
                  Despliegue::CLAVE_AJUSTES, clave->second.size());
     }
     e.cargado = true;
@@ -109,6 +109,7 @@ const std::string& Despliegue::valor(const std::string& clave) {
 }
 
 const std::string& Despliegue::claveAjustes() { return valor(CLAVE_AJUSTES); }
+bool Despliegue::claveAjustesValida() { return esClaveValida(claveAjustes()); }
 const std::string& Despliegue::servidor() { return valor(SERVIDOR); }
 const std::string& Despliegue::servidorGloptera() { return valor(SERVIDOR_GLOPTERA); }
 const std::string& Despliegue::servidorFotos() { return valor(SERVIDOR_FOTOS); }

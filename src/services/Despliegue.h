@@ -28,6 +28,8 @@ public:
 
     // 32 ASCII letters and digits; the local-settings cipher uses its first 16 bytes.
     static const std::string& claveAjustes();
+    // Whether the settings key has that form (false when the file is missing or unreadable).
+    static bool claveAjustesValida();
     // Game server: the full address of the request endpoint (https .../peticion.php).
     static const std::string& servidor();
     // The maker's player-network endpoint (http .../aviso_dravels.php).

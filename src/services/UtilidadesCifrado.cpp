@@ -14,8 +14,9 @@ eng::XxteaKey claveCifrado() {
         // through a key that the installed base does not use.
         static std::once_flag aviso;
         std::call_once(aviso, [] {
-            eng::log("Despliegue: the settings key is shorter than 16 characters; local settings "
-                     "cannot be read back with the installed key");
+            eng::log("Despliegue: the settings key is shorter than 16 bytes (it has %zu); texts enciphered "
+                     "now cannot be read back with the installed key",
+                     Despliegue::claveAjustes().size());
         });
     }
     return eng::Xxtea::keyFromText(clave);

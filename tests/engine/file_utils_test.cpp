@@ -164,13 +164,13 @@ const PlistCase kPlists[] = {
            "<key>arr</key><array><integer>1</integer><bogus/><integer>2</integer></array></dict>"),
      {{"ok", Value(true)}, {"arr", Value(ValueVector{Value(1), Value(2)})}}, "color"},
     {"a value without a key is skipped", plist("<dict><string>stray</string><key>a</key><string>b</string></dict>"),
-     {{"a", Value("b")}}, "sin <key>"},
+     {{"a", Value("b")}}, "without a <key>"},
     {"an integer that is not one reads 0 and is logged",
      plist("<dict><key>n</key><integer>doce</integer><key>m</key><integer> 12 </integer></dict>"),
      {{"n", Value(0)}, {"m", Value(12)}}, "doce"},
-    {"malformed XML", plist("<dict><key>a</key><string>b</dict>"), {}, "mal formado"},
-    {"truncated file", plist("<dict><key>a</key><string>b</string></dict>").substr(0, 150), {}, "mal formado"},
-    {"top level is an array", plist("<array><string>a</string></array>"), {}, "no es un diccionario"},
+    {"malformed XML", plist("<dict><key>a</key><string>b</dict>"), {}, "malformed"},
+    {"truncated file", plist("<dict><key>a</key><string>b</string></dict>").substr(0, 150), {}, "malformed"},
+    {"top level is an array", plist("<array><string>a</string></array>"), {}, "not a dictionary"},
     {"not XML at all", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), {}, "plist"},
     {"empty file", "", {}, "plist"},
 };
@@ -231,7 +231,7 @@ TEST_F(FileUtilsTest, DeepNestingIsCutAtALimitInsteadOfExhaustingTheStack) {
     int kept = depthOf(deep.at("top"));
     EXPECT_GT(kept, 40);
     EXPECT_LT(kept, 100);
-    EXPECT_TRUE(logged("anidado"));
+    EXPECT_TRUE(logged("nested deeper"));
 }
 
 }  // namespace

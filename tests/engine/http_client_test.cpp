@@ -28,6 +28,7 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void TearDown() override {
         eng::HttpClient::destroyInstance();
+        eng::HttpClient::holdAnswers(false);
         eng::MainQueue::clear();
         eng::HttpClient::clearTimeoutOverride();
     }
@@ -263,6 +264,58 @@ TEST_F(HttpClientTest, ShuttingDownWithRequestsInFlightJoinsAndRunsNoCallback) {
     auto after = post(server.url(), R"({"accion":"despues"})");
     ASSERT_TRUE(settleHttp());
     EXPECT_TRUE(after->succeeded);
+}
+
+TEST_F(HttpClientTest, HeldAnswersWaitForTheirReleaseAndComeInTheOrderTheyCame) {
+    struct Case {
+        const char* name;
+        bool destroyHeld;  // the client goes while the answers are held
+        bool unhold;       // the hold is turned off instead of released
+    };
+    const Case cases[] = {
+        {"released", false, false},
+        {"hold turned off", false, true},
+        {"client destroyed", true, false},
+    };
+    server.on("uno", R"({"n":1})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eng::HttpClient::holdAnswers(true);
+        std::vector<std::string> order;
+        auto* failed = new eng::HttpRequest();
+        failed->setResponseCallback([&order](eng::HttpClient*, eng::HttpResponse*) { order.push_back("refused"); });
+        auto* sent = new eng::HttpRequest();
+        sent->setRequestType(eng::HttpRequest::Type::POST);
+        sent->setUrl(server.url());
+        sent->setRequestData(R"({"accion":"uno"})");
+        sent->setResponseCallback([&order](eng::HttpClient*, eng::HttpResponse* r) { order.push_back(r->responseText()); });
+        client()->send(sent);
+        ASSERT_TRUE(client()->waitForIdle(10));
+        client()->answerWithFailure(failed, "not sent");
+        failed->release();
+        sent->release();
+
+        eng::MainQueue::runPending();
+        EXPECT_TRUE(order.empty()) << "held answers are not in the main queue";
+        EXPECT_EQ(client()->pending(), 2u);
+        if (c.destroyHeld) {
+            eng::HttpClient::destroyInstance();
+            eng::HttpClient::holdAnswers(false);
+            eng::MainQueue::runPending();
+            EXPECT_TRUE(order.empty()) << "answers held by a destroyed client never run";
+            continue;
+        }
+        if (c.unhold) {
+            eng::HttpClient::holdAnswers(false);
+        } else {
+            EXPECT_EQ(client()->releaseHeldAnswers(), 2u);
+            EXPECT_EQ(client()->releaseHeldAnswers(), 0u);
+        }
+        eng::MainQueue::runPending();
+        EXPECT_EQ(order, (std::vector<std::string>{R"({"n":1})", "refused"}));
+        EXPECT_EQ(client()->pending(), 0u);
+        eng::HttpClient::holdAnswers(false);
+    }
 }
 
 TEST_F(HttpClientTest, AnAnswerDroppedFromTheQueueStopsCountingAsPending) {

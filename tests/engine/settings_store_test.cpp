@@ -139,48 +139,130 @@ TEST_F(SettingsStoreTest, TheStoreFollowsTheWritableFolder) {
     EXPECT_EQ(store().filePath(), file());
 }
 
-TEST_F(SettingsStoreTest, ADamagedFileLoadsEmptyIsLoggedAndKeptAside) {
+// The head of a file as the store writes it, and whole entries.
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings version=\"1\">\n";
+std::string entry(const std::string& k, const std::string& v) { return "<e><k>" + k + "</k><v>" + v + "</v></e>\n"; }
+
+TEST_F(SettingsStoreTest, ADamagedFileKeepsEveryEntryReadBeforeTheDamageAndACopyAside) {
+    using Entries = std::map<std::string, std::string>;
     struct Case {
         const char* what;
         std::string bytes;
+        Entries recovered;
     };
+    const std::string two = kHead + entry("a", "1") + entry("b", "22");
     const Case cases[] = {
-        {"empty file", ""},
-        {"random bytes", std::string("\x00\x13\xff\xfe garbage \x7f", 14)},
-        {"truncated", "<?xml version=\"1.0\"?>\n<settings version=\"1\">\n<e><k>a</k><v>1</v></e>\n<e><k>b</k><v"},
-        {"another document", "<?xml version=\"1.0\"?><plist><dict/></plist>"},
-        {"text", "BD_LOCAL_ID_USUARIO=7\n"},
+        {"empty file", "", {}},
+        {"random bytes", std::string("\x00\x13\xff\xfe garbage \x7f", 14), {}},
+        {"cut inside an entry", kHead + entry("a", "1") + "<e><k>b</k><v", {{"a", "1"}}},
+        {"cut inside a value", kHead + entry("a", "1") + "<e><k>b</k><v>2", {{"a", "1"}}},
+        {"cut before the value's end tag", kHead + entry("a", "1") + "<e><k>b</k><v>22</v>", {{"a", "1"}}},
+        {"cut before the closing tag", two, {{"a", "1"}, {"b", "22"}}},
+        {"end overwritten with zeros", two + std::string(64, '\0'), {{"a", "1"}, {"b", "22"}}},
+        {"end overwritten with garbage", two + "<e><k>c</k><v>3\x01\xff<</v", {{"a", "1"}, {"b", "22"}}},
+        {"an entry that does not decode",
+         kHead + entry("good", "1") + "<e><k>bad</k><v b64=\"1\">not base64!</v></e>\n<e><k>no value</k></e>\n" +
+             "<e><k b64=\"1\">a2V5</k><v>2</v></e>\n</settings>\n",
+         {{"good", "1"}, {"key", "2"}}},
+        {"another document", "<?xml version=\"1.0\"?><plist><dict/></plist>", {}},
+        {"text", "BD_LOCAL_ID_USUARIO=7\n", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        eng::FileUtils::instance().setWritablePath(dir.path());
+        const std::string path = dir.file(SettingsStore::fileName);
         log_.clear();
-        std::filesystem::remove(file() + ".damaged");
-        dir_.write(SettingsStore::fileName, c.bytes);
+        dir.write(SettingsStore::fileName, c.bytes);
         store().reload();
-        EXPECT_EQ(store().size(), 0u);
-        EXPECT_TRUE(logged("danado"));
-        EXPECT_EQ(ScratchDir::read(file() + ".damaged"), c.bytes);
 
-        // The store works on: the next write makes a sound file.
+        Entries loaded;
+        for (const auto& kv : c.recovered) loaded[kv.first] = store().get(kv.first, "missing");
+        EXPECT_EQ(loaded, c.recovered);
+        EXPECT_EQ(store().size(), c.recovered.size());
+        EXPECT_TRUE(logged("is damaged")) << (log_.empty() ? "" : log_.back());
+        EXPECT_TRUE(logged("kept as " + path + ".damaged"));
+        EXPECT_EQ(ScratchDir::read(path + ".damaged"), c.bytes);
+
+        // The file is sound again at once: a run that ends now finds what was recovered.
+        log_.clear();
+        store().reload();
+        EXPECT_EQ(store().size(), c.recovered.size());
+        EXPECT_TRUE(log_.empty()) << log_.front();
+        EXPECT_FALSE(exists(path + ".damaged.2"));
         ASSERT_TRUE(store().set("after", "ok"));
         store().reload();
         EXPECT_EQ(store().get("after"), "ok");
     }
+    eng::FileUtils::instance().setWritablePath(dir_.path());
 }
 
-TEST_F(SettingsStoreTest, ADamagedEntryIsSkippedAndTheOthersLoad) {
-    dir_.write(SettingsStore::fileName,
-               "<?xml version=\"1.0\"?>\n<settings version=\"1\">\n"
-               "<e><k>good</k><v>1</v></e>\n"
-               "<e><k>bad</k><v b64=\"1\">not base64!</v></e>\n"
-               "<e><k>no value</k></e>\n"
-               "<e><k b64=\"1\">a2V5</k><v>2</v></e>\n"
-               "</settings>\n");
+TEST_F(SettingsStoreTest, EachDamagedFileIsKeptUnderANameOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;  // names already taken by folders
+        std::vector<std::string> files;    // names already taken by earlier copies
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"nothing kept yet", {}, {}, ".damaged"},
+        {"an earlier copy", {}, {".damaged"}, ".damaged.2"},
+        {"two earlier copies", {}, {".damaged", ".damaged.2"}, ".damaged.3"},
+        {"a folder of that name", {".damaged"}, {}, ".damaged.2"},
+        {"a folder after a copy", {".damaged.2"}, {".damaged"}, ".damaged.3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        eng::FileUtils::instance().setWritablePath(dir.path());
+        const std::string path = dir.file(SettingsStore::fileName);
+        for (const auto& f : c.folders) std::filesystem::create_directory(path + f);
+        for (const auto& f : c.files) dir.write(SettingsStore::fileName + f, "earlier copy " + f);
+        const std::string damaged = kHead + entry("a", "1") + "<e><k";
+        dir.write(SettingsStore::fileName, damaged);
+        log_.clear();
+        store().reload();
+
+        EXPECT_EQ(store().get("a"), "1");
+        EXPECT_EQ(ScratchDir::read(path + c.keptAs), damaged);
+        EXPECT_TRUE(logged("kept as " + path + c.keptAs));
+        for (const auto& f : c.files) EXPECT_EQ(ScratchDir::read(path + f), "earlier copy " + f) << f;
+        for (const auto& f : c.folders) EXPECT_TRUE(std::filesystem::is_directory(path + f)) << f;
+    }
+    eng::FileUtils::instance().setWritablePath(dir_.path());
+}
+
+TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsNamedAndNeverRemoved) {
+    std::filesystem::create_directory(file());
+    dir_.write(std::string(SettingsStore::fileName) + "/inside", "someone's");
     store().reload();
-    EXPECT_EQ(store().size(), 2u);
-    EXPECT_EQ(store().get("good"), "1");
-    EXPECT_EQ(store().get("key"), "2");
-    EXPECT_TRUE(logged("entrada danada"));
+    EXPECT_EQ(store().size(), 0u);
+    EXPECT_TRUE(logged(file() + " is a folder, not a settings file")) << (log_.empty() ? "" : log_.back());
+    EXPECT_FALSE(logged("allocate"));
+
+    EXPECT_FALSE(store().set("k", "v")) << "nothing can be saved";
+    EXPECT_EQ(store().get("k"), "v") << "the run goes on with the value in memory";
+    EXPECT_TRUE(logged("kept in memory only"));
+    EXPECT_EQ(ScratchDir::read(file() + "/inside"), "someone's");
+    EXPECT_FALSE(exists(file() + ".damaged"));
+}
+
+TEST_F(SettingsStoreTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
+    ASSERT_TRUE(store().set("k", "v"));
+    ASSERT_TRUE(store().set("empty", ""));
+    // Any write from now on fails: a folder stands where the new file must go.
+    std::filesystem::create_directory(file() + ".new");
+    log_.clear();
+    EXPECT_TRUE(store().set("k", "v"));
+    EXPECT_TRUE(store().set("empty", ""));
+    EXPECT_TRUE(log_.empty()) << "no write was tried: " << log_.front();
+
+    EXPECT_FALSE(store().set("k", "w"));
+    EXPECT_FALSE(store().set("k", "w")) << "a change that has not reached the file is written again";
+    std::filesystem::remove(file() + ".new");
+    EXPECT_TRUE(store().set("k", "w"));
+    store().reload();
+    EXPECT_EQ(store().get("k"), "w");
 }
 
 TEST_F(SettingsStoreTest, ALeftoverNewFileIsIgnoredAndDeleted) {
@@ -211,7 +293,7 @@ TEST_F(SettingsStoreTest, AFailedWriteIsReportedKeepsTheValueInMemoryAndLeavesTh
     EXPECT_FALSE(store().set("k", "new"));
     EXPECT_EQ(store().get("k"), "new");
     EXPECT_EQ(ScratchDir::read(file()), before);
-    EXPECT_TRUE(logged("solo en memoria"));
+    EXPECT_TRUE(logged("kept in memory only"));
     std::filesystem::remove(file() + ".new");
 }
 

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "eng/http_client.h"
 #include "platform/java_bridge.h"
 #include "support/engine_test.h"
+#include "support/http_settle.h"
+#include "support/scripted_server.h"
 
 using namespace eng;
 
@@ -196,6 +199,30 @@ TEST_F(TestKitTest, BackgroundAndForegroundGoThroughTheApplication) {
 TEST_F(TestKitTest, TheJavaDoubleIsTheBridgesJavaLayer) {
     platform::JavaBridge::send("getUID");
     EXPECT_EQ(java.sent("getUID"), 1u);
+}
+
+// However quickly the server answered (here: before the frames even start), no frame
+// delivers the answer; only settling does. A fast loopback answer on an idle machine and
+// a slow one on a loaded machine then look the same to the test.
+TEST_F(TestKitTest, AServerAnswerArrivesWhenTheTestSettlesNeverInAFrame) {
+    ScriptedServer server;
+    server.on("x", R"({"correcto":"true"})");
+    std::vector<std::string> seen;
+    auto* r = new HttpRequest();
+    r->setRequestType(HttpRequest::Type::POST);
+    r->setUrl(server.url());
+    r->setRequestData(R"({"accion":"x"})");
+    r->setResponseCallback([&seen](HttpClient*, HttpResponse* resp) { seen.push_back(resp->responseText()); });
+    HttpClient::getInstance()->send(r);
+    r->release();
+
+    ASSERT_TRUE(HttpClient::getInstance()->waitForIdle(10)) << "the answer is back";
+    frame();
+    advance(2.0);
+    EXPECT_TRUE(seen.empty()) << "frames alone deliver no answer";
+    EXPECT_EQ(HttpClient::getInstance()->pending(), 1u);
+    ASSERT_TRUE(settleHttp());
+    EXPECT_EQ(seen, std::vector<std::string>{R"({"correcto":"true"})"});
 }
 
 }  // namespace

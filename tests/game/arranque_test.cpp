@@ -1,12 +1,15 @@
 // Application start-up and the background / foreground handling.
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/PantallaSplash.h"
+#include "eng/settings_store.h"
 #include "model/Constantes.h"
 #include "services/BDLocal.h"
+#include "services/Despliegue.h"
 #include "support/game_test.h"
 #include "ui/PantallaBase.h"
 
@@ -218,6 +221,52 @@ TEST_F(Arranque, NothingMovesWhileInTheBackground) {
     advance(0.02);
     EXPECT_EQ(java.sent("getUID"), 1u);
 }
+
+// A deployment file that is missing or unreadable reads as an empty settings key. What a
+// run enciphered under such a key could never be read back once the file is fixed, and
+// would stay in the store for good: such a run stores nothing, keeps its values for
+// itself and says so once.
+struct CasoSinClave {
+    const char* nombre;
+    std::string clave;
+};
+void PrintTo(const CasoSinClave& c, std::ostream* os) { *os << c.nombre; }
+
+class SinClaveValida : public GameTest, public ::testing::WithParamInterface<CasoSinClave> {};
+
+TEST_P(SinClaveValida, ARunStoresNothingAndKeepsItsSettingsInMemory) {
+    Despliegue::fijar(Despliegue::CLAVE_AJUSTES, GetParam().clave);
+    java.autoAnswer("getUID", "getUID", eng::Value(eng::ValueMap{{"locale", eng::Value("es_ES")},
+                                                                  {"UID", eng::Value("uid-1")}}));
+    ASSERT_TRUE(startApp());
+    advance(1.0);
+    goBackground();
+    goForeground();
+
+    EXPECT_EQ(eng::SettingsStore::instance().size(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(eng::SettingsStore::instance().filePath()));
+    EXPECT_TRUE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_VALORES_INICIALES)) << "the run goes on with its values";
+    EXPECT_EQ(BDLocal::getIntForKey("PUNTUAR_APP"), 50);
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_UID), "uid-1");
+    EXPECT_EQ(BDLocal::getIntForKey("HORA_B"), testkit::kStartUnixTime);
+    EXPECT_EQ(loggedCount("no valid settings key"), 1u);
+
+    // The file fixed, the next run finds an empty store and writes its defaults there.
+    Despliegue::recargar();
+    ASSERT_TRUE(Despliegue::claveAjustesValida());
+    EXPECT_FALSE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_VALORES_INICIALES));
+    EXPECT_TRUE(BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque));
+    EXPECT_EQ(eng::SettingsStore::instance().size(), 13u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Claves, SinClaveValida,
+    ::testing::Values(CasoSinClave{"sin_fichero_o_ilegible", ""}, CasoSinClave{"corta", "corta"},
+                      CasoSinClave{"de_16_bytes", "0123456789abcdef"},
+                      CasoSinClave{"con_un_signo", "0123456789abcdefghijABCDEFGHIJ9!"},
+                      // 32 bytes, 31 characters.
+                      CasoSinClave{"con_utf8", "0123456789abcdefghijABCDEFGHIJ\xc3\xb1"}),
+    [](const ::testing::TestParamInfo<CasoSinClave>& caso) { return std::string(caso.param.nombre); });
 
 TEST_F(Arranque, AnUnixTimeBeyondTheIntegerRangeIsStoredAtTheEnd) {
     ASSERT_TRUE(startApp());

@@ -63,6 +63,7 @@ TEST_F(DespliegueTest, TheShippedFileHoldsWellFormedDevelopmentValues) {
     EXPECT_TRUE(esGuid(Despliegue::appIdTiempoReal())) << Despliegue::appIdTiempoReal();
     EXPECT_EQ(Despliegue::versionTiempoReal(), "1.0");
     for (const std::string& v : todos()) EXPECT_FALSE(v.empty());
+    EXPECT_TRUE(Despliegue::claveAjustesValida());
     EXPECT_FALSE(logged("ERROR"));
 }
 
@@ -112,12 +113,25 @@ TEST_F(DespliegueTest, AKeyOfTheWrongTypeOrMissingReadsEmptyAndTheRestStands) {
 }
 
 TEST_F(DespliegueTest, AMalformedSettingsKeyIsReportedWithoutShowingIt) {
-    for (const char* clave : {"corta", "0123456789abcdefghijABCDEFGHIJ9!", "0123456789abcdefghijABCDEFGHIJ999"}) {
+    struct Caso {
+        const char* clave;
+        const char* longitud;
+    };
+    const Caso casos[] = {
+        {"corta", "it has 5 bytes"},
+        {"0123456789abcdefghijABCDEFGHIJ9!", "it has 32 bytes"},
+        {"0123456789abcdefghijABCDEFGHIJ999", "it has 33 bytes"},
+        // 31 characters, 32 bytes.
+        {"0123456789abcdefghijABCDEFGHIJ\xc3\xb1", "it has 32 bytes"},
+    };
+    for (const Caso& c : casos) {
         clearLog();
-        usarFichero(std::string(R"({"claveAjustes": ")") + clave + "\"}");
-        EXPECT_EQ(Despliegue::claveAjustes(), clave);
-        EXPECT_TRUE(logged("32 ASCII letters and digits")) << clave;
-        for (const std::string& l : logLines()) EXPECT_EQ(l.find(clave), std::string::npos) << l;
+        usarFichero(std::string(R"({"claveAjustes": ")") + c.clave + "\"}");
+        EXPECT_EQ(Despliegue::claveAjustes(), c.clave);
+        EXPECT_FALSE(Despliegue::claveAjustesValida());
+        EXPECT_TRUE(logged("32 ASCII letters and digits")) << c.clave;
+        EXPECT_TRUE(logged(c.longitud)) << c.clave;
+        for (const std::string& l : logLines()) EXPECT_EQ(l.find(c.clave), std::string::npos) << l;
     }
 }
 

@@ -205,7 +205,7 @@ TEST_F(JavaBridgeTest, RegistrationWithoutANodeOrFunctionIsRefused) {
     JavaBridge::answer("x");
     JavaBridge::answer("y");
     frame();
-    EXPECT_TRUE(logged("sin nodo"));
+    EXPECT_TRUE(logged("without a node or a function"));
 }
 
 TEST_F(JavaBridgeTest, MessagesReachTheJavaLayerInOrderWithTheirValues) {

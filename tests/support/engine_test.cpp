@@ -43,6 +43,9 @@ void EngineTest::SetUp() {
 
     eng::Director::instance().reset();
     eng::MainQueue::clear();
+    // Answers from the network wait until the test settles (settleHttp), never for the
+    // moment a real answer happens to arrive.
+    eng::HttpClient::holdAnswers(true);
 
     eng::FileUtils& fu = eng::FileUtils::instance();
     fu.setResourceRoot(packageDir());
@@ -64,6 +67,7 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     // Requests still in flight must not answer into the next test.
     eng::HttpClient::destroyInstance();
+    eng::HttpClient::holdAnswers(false);
     // Scenes exit and release here, while the log is still captured.
     eng::Director::instance().reset();
     eng::MainQueue::clear();

@@ -5,6 +5,8 @@
 // and every piece is torn down again afterwards.
 //
 // Time only moves when the test moves it: advance(2.5) runs 2.5 s of frames at once.
+// Server answers arrive only when the test says so: the HTTP client holds them until
+// settleHttp() (support/http_settle.h), so no frame delivers one by chance.
 // Input goes in as a player gives it:
 //
 //   tapImage("bt_jugar.png");   // the button the player sees

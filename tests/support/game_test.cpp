@@ -21,6 +21,7 @@ void olvidarEstadoDelJuego() {
     Pantallas::reset();
     Constantes::reiniciar();
     BDLocal::observarEscrituras(nullptr);
+    BDLocal::olvidarValoresEnMemoria();
     Despliegue::recargar();
 }
 

@@ -12,7 +12,12 @@ std::size_t pendingAnswers() {
 }  // namespace
 
 bool settleHttpOnce(double maxRealSeconds) {
-    bool idle = !eng::HttpClient::hasInstance() || eng::HttpClient::getInstance()->waitForIdle(maxRealSeconds);
+    bool idle = true;
+    if (eng::HttpClient::hasInstance()) {
+        eng::HttpClient* client = eng::HttpClient::getInstance();
+        idle = client->waitForIdle(maxRealSeconds);
+        client->releaseHeldAnswers();
+    }
     eng::Director::instance().mainLoop(0);
     return idle;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Lets the HTTP client finish: waits (real time, bounded) until nothing is in flight,
+// hands over the answers the client holds for the test (the engine fixture holds them,
+// so that no frame before this delivers one, however fast or slow the server was),
 // then runs one engine frame of 0 s so the answers are delivered on the main thread;
 // repeats while the delivered handlers sent further requests (re-sends). No virtual
 // time passes. While the director is in the background (animation stopped) frames

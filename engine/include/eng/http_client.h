@@ -156,6 +156,18 @@ public:
     // Blocks (real time) until nothing is in flight or the time is up; true when idle.
     bool waitForIdle(double timeoutSeconds);
 
+    // Tests: while answers are held, every answer (from the network or from
+    // answerWithFailure) waits inside the client instead of going to the main queue, until
+    // releaseHeldAnswers() hands the held ones over in the order they came. A test then
+    // decides in which frame answers arrive, however loaded the machine is: frames alone
+    // never deliver one. Held answers still count as pending; a client destroyed with
+    // answers held drops them unrun, like the requests still in flight. Turning the hold
+    // off releases what is held.
+    static void holdAnswers(bool hold);
+    static bool answersHeld();
+    // Hands every held answer to the main queue (main thread); answers how many went.
+    std::size_t releaseHeldAnswers();
+
     // Tests: replaces the time-outs of every request sent from now on (0: no override),
     // so that a silent server costs a fraction of a second. The time-outs a request
     // asked for stay readable on it.
@@ -184,6 +196,7 @@ private:
     std::size_t inFlight_ = 0;        // guarded by mutex_
     bool stopping_ = false;           // guarded by mutex_
     std::size_t maxParallel_ = 1;     // guarded by mutex_
+    std::vector<std::function<void()>> held_;  // guarded by mutex_: deliveries waiting for release
     std::shared_ptr<Shared> shared_;
     void* multi_ = nullptr;           // CURLM*, worker only after start
     std::vector<Transfer*> active_;   // worker only
