@@ -10,8 +10,9 @@
 //   entry screen;
 // - the reactions to the realtime session (ReaccionesJuego.cpp): the opponent going
 //   inactive, leaving or coming back (a deserted ladder duel goes on against the bot),
-//   the own connection lost and the room rejoined, the friend rematch, and the letters,
-//   moves and extra questions of the other device, handed to the hooks below.
+//   the own connection lost and the room rejoined, the rematch (whose joiner opens the
+//   new duel's board on its start event), and the letters, moves and extra questions of
+//   the other device, handed to the hooks below.
 //
 // Initialisation. A board runs the scene base's initialisation first and then this one:
 //     if (!PantallaBase::init() || !PantallaJuegoBase::init()) return false;
@@ -225,6 +226,7 @@ private:
     void pausar();
     void reanudar();
     void unirsePorNombre();
+    void empezarRevancha(const std::string& json, int idPartida);
 
     bool pausado_ = false;
     bool relojAlPausar_ = false;

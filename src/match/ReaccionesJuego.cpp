@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Pantallas.h"
 #include "eng/actions.h"
 #include "eng/log.h"
 #include "match/PantallaJuegoBase.h"
@@ -341,6 +342,8 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
                           p->contrarios);
         };
     }
+    // The joiner of the rematch gets its start (event 2) here: the new duel's board.
+    lbl->onEmpezar.set(this, [this](const std::string& json, int idPartida) { empezarRevancha(json, idPartida); });
     rev->onEsperando = [this]() {
         eng::log("esperando revancha");
         abandonadoYo = false;
@@ -350,6 +353,17 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
         unirsePorNombre();
     };
     lbl->ponerListenerPartidas(this, std::move(rev));
+}
+
+void PantallaJuegoBase::empezarRevancha(const std::string& json, int idPartida) {
+    eng::log("Soy segundo JSON = %s", json.c_str());
+    if (haSeguido_) return;
+    auto* partida = new PartidaLive();
+    partida->deserialize(json.c_str());
+    partida->setMiTurno(0);
+    partida->setInt("idPartida", idPartida);
+    haSeguido_ = true;
+    irA(Pantallas::tablero(partida));
 }
 
 // ------------------------------------------------------------------ what the other device sends
