@@ -6,17 +6,24 @@
 // Manifest lines (blank lines and lines starting with # are skipped):
 //   image <path> <width> <height>
 //   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
-// A path that exists under the art dir is real art, which the build copies into the
+//   frames <plist path> <frame width> <frame height> <frame name>...
+// "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
+// adds to one sheet, in the order given, so a sheet can mix frame sizes. A sheet's frames
+// are laid out in rows of its texture "<plist name>.png", each frame in a colour of its
+// own. A path that exists under the art dir is real art, which the build copies into the
 // package itself: no placeholder is written for it. Every other file is made in memory
 // and written only when its bytes differ from the package's, so an unchanged package is
 // left untouched and a hand-edited placeholder is put back.
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,13 +114,82 @@ std::string xmlEscaped(const std::string& text) {
     return out;
 }
 
-bool writeSheet(const fs::path& out, const std::string& plist, const std::string& pattern, int first,
-                int last, int fw, int fh, const fs::path& art) {
-    int count = last - first + 1;
+constexpr int kMaxSide = 8192;
+// A sheet's rows are at most this wide (a wider frame takes a row of its own).
+constexpr int kRowWidth = 4096;
+constexpr std::size_t kMaxFrames = 4096;
+
+struct Frame {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    int x = 0;  // place in the texture, set by layOut
+    int y = 0;
+};
+
+struct Sheet {
+    std::vector<Frame> frames;
+    std::set<std::string> names;
+    int width = 0;  // texture size, set by layOut
+    int height = 0;
+};
+
+bool sizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+
+// Adds a frame; false (with the reason) for a name the sheet has already or too many frames.
+bool addFrame(Sheet& sheet, const std::string& name, int w, int h, std::string& why) {
+    if (name.empty()) {
+        why = "a frame without a name";
+        return false;
+    }
+    if (!sheet.names.insert(name).second) {
+        why = "the sheet has a frame \"" + name + "\" already";
+        return false;
+    }
+    if (sheet.frames.size() >= kMaxFrames) {
+        why = "too many frames in one sheet";
+        return false;
+    }
+    sheet.frames.push_back(Frame{name, w, h});
+    return true;
+}
+
+// Rows from the top, left to right, each row as high as its highest frame.
+bool layOut(Sheet& sheet) {
+    int x = 0, y = 0, rowHeight = 0;
+    sheet.width = 0;
+    for (Frame& f : sheet.frames) {
+        if (x > 0 && x + f.width > kRowWidth) {
+            y += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        f.x = x;
+        f.y = y;
+        x += f.width;
+        rowHeight = std::max(rowHeight, f.height);
+        sheet.width = std::max(sheet.width, x);
+    }
+    sheet.height = y + rowHeight;
+    return sizeOk(sheet.width, sheet.height);
+}
+
+std::vector<unsigned char> sheetPixels(const Sheet& sheet) {
+    std::vector<unsigned char> px(static_cast<std::size_t>(sheet.width) * sheet.height * 4, 0);
+    for (const Frame& f : sheet.frames) {
+        const auto one = pixels(f.width, f.height, f.name, 4);
+        for (int row = 0; row < f.height; ++row)
+            std::copy_n(&one[static_cast<std::size_t>(row) * f.width * 4], static_cast<std::size_t>(f.width) * 4,
+                        &px[(static_cast<std::size_t>(f.y + row) * sheet.width + f.x) * 4]);
+    }
+    return px;
+}
+
+bool writeSheet(const fs::path& out, const std::string& plist, const Sheet& sheet, const fs::path& art) {
     fs::path texture = plist;
     texture.replace_extension(".png");
     if (!isArt(art, texture.string()) &&
-        !writeImage(out / texture, fw * count, fh, pixels(fw * count, fh, plist, 4), 4))
+        !writeImage(out / texture, sheet.width, sheet.height, sheetPixels(sheet), 4))
         return false;
     if (isArt(art, plist)) return true;
     std::ostringstream f;
@@ -121,20 +197,59 @@ bool writeSheet(const fs::path& out, const std::string& plist, const std::string
          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
          "<plist version=\"1.0\">\n<dict>\n  <key>frames</key>\n  <dict>\n";
-    for (int i = first; i <= last; ++i) {
-        int x = (i - first) * fw;
-        f << "    <key>" << xmlEscaped(frameName(pattern, i)) << "</key>\n    <dict>\n"
-          << "      <key>frame</key><string>{{" << x << ",0},{" << fw << "," << fh << "}}</string>\n"
+    for (const Frame& fr : sheet.frames) {
+        f << "    <key>" << xmlEscaped(fr.name) << "</key>\n    <dict>\n"
+          << "      <key>frame</key><string>{{" << fr.x << "," << fr.y << "},{" << fr.width << "," << fr.height
+          << "}}</string>\n"
           << "      <key>offset</key><string>{0,0}</string>\n"
           << "      <key>rotated</key><false/>\n"
-          << "      <key>sourceSize</key><string>{" << fw << "," << fh << "}</string>\n"
+          << "      <key>sourceSize</key><string>{" << fr.width << "," << fr.height << "}</string>\n"
           << "    </dict>\n";
     }
     f << "  </dict>\n  <key>metadata</key>\n  <dict>\n    <key>format</key><integer>2</integer>\n"
       << "    <key>textureFileName</key><string>" << xmlEscaped(texture.filename().string()) << "</string>\n"
-      << "    <key>size</key><string>{" << fw * count << "," << fh << "}</string>\n"
+      << "    <key>size</key><string>{" << sheet.width << "," << sheet.height << "}</string>\n"
       << "  </dict>\n</dict>\n</plist>\n";
     return writeIfDifferent(out / plist, f.str());
+}
+
+// One manifest line; false (with the reason) when it cannot be made.
+bool readLine(std::istringstream& in, const std::string& kind, const fs::path& out, const fs::path& art,
+              std::vector<std::string>& order, std::map<std::string, Sheet>& sheets, std::string& why) {
+    if (kind == "image") {
+        std::string path;
+        int w = 0, h = 0;
+        if (!(in >> path >> w >> h) || !sizeOk(w, h)) return false;
+        return isArt(art, path) || writeImage(out / path, w, h, pixels(w, h, path, 3), 3);
+    }
+    if (kind == "sheet") {
+        std::string plist, pattern;
+        int first = 0, last = -1, w = 0, h = 0;
+        if (!(in >> plist >> pattern >> first >> last >> w >> h) || !validPattern(pattern) || first < 0 ||
+            last < first || last - first >= 1024 || !sizeOk(w, h))
+            return false;
+        if (!sheets.count(plist)) order.push_back(plist);
+        Sheet& sheet = sheets[plist];
+        for (int i = first; i <= last; ++i)
+            if (!addFrame(sheet, frameName(pattern, i), w, h, why)) return false;
+        return true;
+    }
+    if (kind == "frames") {
+        std::string plist, name;
+        int w = 0, h = 0;
+        if (!(in >> plist >> w >> h) || !sizeOk(w, h)) return false;
+        if (!sheets.count(plist)) order.push_back(plist);
+        Sheet& sheet = sheets[plist];
+        bool any = false;
+        while (in >> name) {
+            if (!addFrame(sheet, name, w, h, why)) return false;
+            any = true;
+        }
+        if (!any) why = "no frame names";
+        return any;
+    }
+    why = "unknown kind \"" + kind + "\"";
+    return false;
 }
 
 }  // namespace
@@ -151,6 +266,8 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[2];
     fs::path art = argc == 4 ? fs::path(argv[3]) : fs::path();
+    std::vector<std::string> order;
+    std::map<std::string, Sheet> sheets;
     std::string line;
     int lineNo = 0;
     while (std::getline(manifest, line)) {
@@ -158,23 +275,17 @@ int main(int argc, char** argv) {
         std::istringstream in(line);
         std::string kind;
         if (!(in >> kind) || kind[0] == '#') continue;
-        bool ok = false;
-        if (kind == "image") {
-            std::string path;
-            int w = 0, h = 0;
-            if (in >> path >> w >> h && w > 0 && h > 0 && w <= 8192 && h <= 8192) {
-                ok = isArt(art, path) || writeImage(out / path, w, h, pixels(w, h, path, 3), 3);
-            }
-        } else if (kind == "sheet") {
-            std::string plist, pattern;
-            int first = 0, last = -1, w = 0, h = 0;
-            if (in >> plist >> pattern >> first >> last >> w >> h && validPattern(pattern) && first >= 0 &&
-                last >= first && last - first < 1024 && w > 0 && w <= 8192 && h > 0 && h <= 8192 &&
-                static_cast<long long>(w) * (last - first + 1) <= 16384)
-                ok = writeSheet(out, plist, pattern, first, last, w, h, art);
+        std::string why;
+        if (!readLine(in, kind, out, art, order, sheets, why)) {
+            std::cerr << argv[1] << ":" << lineNo << ": cannot make: " << line << (why.empty() ? "" : " (" + why + ")")
+                      << "\n";
+            return 1;
         }
-        if (!ok) {
-            std::cerr << argv[1] << ":" << lineNo << ": cannot make: " << line << "\n";
+    }
+    for (const std::string& plist : order) {
+        Sheet& sheet = sheets[plist];
+        if (!layOut(sheet) || !writeSheet(out, plist, sheet, art)) {
+            std::cerr << argv[1] << ": cannot make the sheet " << plist << "\n";
             return 1;
         }
     }

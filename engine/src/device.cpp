@@ -28,11 +28,18 @@ std::int64_t wallSeconds() {
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-std::mt19937& rng() {
+constexpr std::size_t kStreams = 2;
+
+std::size_t indexOf(Random::Stream stream) {
+    const auto i = static_cast<std::size_t>(stream);
+    return i < kStreams ? i : 0;
+}
+
+std::mt19937& rng(Random::Stream stream) {
     // Default-seeded: a run that never seeds is still the same every time. The host
-    // seeds it from the clock.
-    static std::mt19937 r;
-    return r;
+    // seeds them from the clock.
+    static std::mt19937 streams[kStreams] = {std::mt19937(), std::mt19937(std::mt19937::default_seed + 1)};
+    return streams[indexOf(stream)];
 }
 
 }  // namespace
@@ -69,22 +76,33 @@ void Device::useWallClock() { dev().pinned = false; }
 
 void Device::reset() { dev() = DeviceState(); }
 
-void Random::seed(std::uint32_t s) { rng().seed(s); }
-
-int Random::intInRange(int lo, int hi) {
-    if (hi <= lo) return lo;
-    std::uniform_int_distribution<int> d(lo, hi);
-    return d(rng());
+void Random::seed(std::uint32_t s) {
+    seed(Stream::Game, s);
+    seed(Stream::Effects, s);
 }
 
-float Random::unit() {
+void Random::seed(Stream stream, std::uint32_t s) {
+    // The stream's index goes into the seed, so one seed gives every stream its own draws.
+    std::seed_seq seq{s, static_cast<std::uint32_t>(indexOf(stream))};
+    rng(stream).seed(seq);
+}
+
+int Random::intInRange(int lo, int hi, Stream stream) {
+    if (hi <= lo) return lo;
+    std::uniform_int_distribution<int> d(lo, hi);
+    return d(rng(stream));
+}
+
+float Random::unit(Stream stream) {
     std::uniform_real_distribution<float> d(0.0f, 1.0f);
-    float f = d(rng());
+    float f = d(rng(stream));
     // The float distribution can round up to exactly 1 on some draws.
     if (f >= 1.0f) f = std::nextafter(1.0f, 0.0f);
     return f;
 }
 
-std::mt19937& Random::engine() { return rng(); }
+std::uint32_t Random::draw(Stream stream) { return static_cast<std::uint32_t>(rng(stream)() >> 1); }
+
+std::mt19937& Random::engine(Stream stream) { return rng(stream); }
 
 }  // namespace eng

@@ -25,6 +25,7 @@
 #include "eng/log.h"
 #include "eng/main_queue.h"
 #include "eng/node.h"
+#include "eng/particle_system.h"
 #include "eng/ref.h"
 #include "eng/scene.h"
 #include "eng/sprite.h"
@@ -36,6 +37,8 @@ namespace {
 // Larger pictures are refused rather than allocated.
 constexpr int kMaxSide = 8192;
 constexpr const char* kFallbackFont = "fonts/RobotoCondensed-Regular.ttf";
+// Particles this far from the origin (or this large) are off any picture.
+constexpr float kFarAway = 1e6f;
 
 // ---------------------------------------------------------------- fonts
 
@@ -433,6 +436,8 @@ private:
             drawLabel(l, alpha);
         } else if (auto* e = dynamic_cast<EditBox*>(n)) {
             drawEditBox(e, alpha);
+        } else if (auto* pe = dynamic_cast<ParticleEmitter*>(n)) {
+            drawParticles(pe, alpha);
         }
     }
 
@@ -632,6 +637,42 @@ private:
         cairo_clip(cr_);
         drawText(lines, margin, 0, cs.width - 2 * margin, cs.height, TextHAlignment::LEFT, TextVAlignment::CENTER,
                  face, size, placeholder ? e->getPlaceholderFontColor() : e->getFontColor(), alpha, nullptr);
+        cairo_restore(cr_);
+    }
+
+    // Each particle is the emitter's image stretched to the particle's size, tinted by its
+    // colour (in steps of 1/16, so a few tinted copies serve every particle) and drawn at
+    // its alpha, in the world or in the emitter's space as the emitter keeps them.
+    void drawParticles(ParticleEmitter* e, double alpha) {
+        if (e->getTexturePath().empty() || e->getParticles().empty()) return;
+        cairo_surface_t* plain = image(e->getTexturePath(), Color3B::WHITE);
+        if (!plain) return;
+        const int iw = cairo_image_surface_get_width(plain), ih = cairo_image_surface_get_height(plain);
+        if (iw <= 0 || ih <= 0) return;
+        const auto step = [](float c) { return static_cast<std::uint8_t>(std::lround(c * 15) * 17); };
+        cairo_save(cr_);
+        if (!e->particlesFollowEmitter()) cairo_set_matrix(cr_, &base_);
+        cairo_set_operator(cr_, e->isAdditive() ? CAIRO_OPERATOR_ADD : CAIRO_OPERATOR_OVER);
+        for (const ParticleEmitter::Particle& p : e->getParticles()) {
+            // A definition from a file can fling particles anywhere: far ones are not drawn,
+            // so that no transform grows past what Cairo takes.
+            if (!(p.size > 0) || !(p.alpha > 0) || !(p.size < kFarAway) || !(std::fabs(p.position.x) < kFarAway) ||
+                !(std::fabs(p.position.y) < kFarAway))
+                continue;
+            cairo_surface_t* img = image(e->getTexturePath(), Color3B(step(p.red), step(p.green), step(p.blue)));
+            if (!img) continue;
+            cairo_save(cr_);
+            cairo_translate(cr_, p.position.x - p.size / 2, p.position.y - p.size / 2);
+            cairo_scale(cr_, p.size / iw, p.size / ih);
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, 1, 0, 0, -1, 0, ih);  // image rows run downwards
+            cairo_transform(cr_, &m);
+            cairo_rectangle(cr_, 0, 0, iw, ih);
+            cairo_clip(cr_);
+            cairo_set_source_surface(cr_, img, 0, 0);
+            cairo_paint_with_alpha(cr_, alpha * p.alpha);
+            cairo_restore(cr_);
+        }
         cairo_restore(cr_);
     }
 

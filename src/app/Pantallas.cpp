@@ -6,17 +6,26 @@
 
 namespace {
 
-struct Fabricas {
-    Pantallas::Fabrica entrada;
-    Pantallas::Fabrica principal;
-    Pantallas::Fabrica jugarSolo;
-    Pantallas::FabricaConPartida partida;
-    Pantallas::FabricaConPartida tablero;
+// One route: the game's own screen and the stand-in that takes its place.
+template <class F>
+struct Ruta {
+    F propia;
+    F sustituta;
+    const char* nombre;
+    const F& fabrica() const { return sustituta ? sustituta : propia; }
 };
 
-Fabricas& fabricas() {
-    static Fabricas f;
-    return f;
+struct Rutas {
+    Ruta<Pantallas::Fabrica> entrada{nullptr, nullptr, "entry"};
+    Ruta<Pantallas::Fabrica> principal{nullptr, nullptr, "main"};
+    Ruta<Pantallas::Fabrica> jugarSolo{nullptr, nullptr, "solo entry"};
+    Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
+    Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
+};
+
+Rutas& rutas() {
+    static Rutas r;
+    return r;
 }
 
 eng::Scene* placeholder(const char* nombre, bool habia) {
@@ -27,35 +36,43 @@ eng::Scene* placeholder(const char* nombre, bool habia) {
     return eng::Scene::create();
 }
 
-eng::Scene* crear(const Pantallas::Fabrica& fabrica, const char* nombre) {
+eng::Scene* crear(const Ruta<Pantallas::Fabrica>& ruta) {
+    const auto& fabrica = ruta.fabrica();
     if (fabrica) {
         if (eng::Scene* escena = fabrica()) return escena;
     }
-    return placeholder(nombre, static_cast<bool>(fabrica));
+    return placeholder(ruta.nombre, static_cast<bool>(fabrica));
 }
 
-eng::Scene* crear(const Pantallas::FabricaConPartida& fabrica, PartidaLive* partida, const char* nombre) {
+eng::Scene* crear(const Ruta<Pantallas::FabricaConPartida>& ruta, PartidaLive* partida) {
+    const auto& fabrica = ruta.fabrica();
     if (fabrica) {
         // The factory took the record over, whatever it answers.
         if (eng::Scene* escena = fabrica(partida)) return escena;
-        return placeholder(nombre, true);
+        return placeholder(ruta.nombre, true);
     }
     if (partida) partida->release();
-    return placeholder(nombre, false);
+    return placeholder(ruta.nombre, false);
 }
 
 }  // namespace
 
-void Pantallas::setEntrada(Fabrica fabrica) { fabricas().entrada = std::move(fabrica); }
-void Pantallas::setPrincipal(Fabrica fabrica) { fabricas().principal = std::move(fabrica); }
-void Pantallas::setJugarSolo(Fabrica fabrica) { fabricas().jugarSolo = std::move(fabrica); }
-void Pantallas::setPartida(FabricaConPartida fabrica) { fabricas().partida = std::move(fabrica); }
-void Pantallas::setTablero(FabricaConPartida fabrica) { fabricas().tablero = std::move(fabrica); }
+void Pantallas::setEntrada(Fabrica fabrica) { rutas().entrada.propia = std::move(fabrica); }
+void Pantallas::setPrincipal(Fabrica fabrica) { rutas().principal.propia = std::move(fabrica); }
+void Pantallas::setJugarSolo(Fabrica fabrica) { rutas().jugarSolo.propia = std::move(fabrica); }
+void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
+void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
 
-eng::Scene* Pantallas::entrada() { return crear(fabricas().entrada, "entry"); }
-eng::Scene* Pantallas::principal() { return crear(fabricas().principal, "main"); }
-eng::Scene* Pantallas::jugarSolo() { return crear(fabricas().jugarSolo, "solo entry"); }
-eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(fabricas().partida, partida, "ladder"); }
-eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(fabricas().tablero, partida, "live duel"); }
+void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = std::move(fabrica); }
+void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
+void Pantallas::sustituirJugarSolo(Fabrica fabrica) { rutas().jugarSolo.sustituta = std::move(fabrica); }
+void Pantallas::sustituirPartida(FabricaConPartida fabrica) { rutas().partida.sustituta = std::move(fabrica); }
+void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.sustituta = std::move(fabrica); }
 
-void Pantallas::reset() { fabricas() = Fabricas(); }
+eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
+eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
+eng::Scene* Pantallas::jugarSolo() { return crear(rutas().jugarSolo); }
+eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
+eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
+
+void Pantallas::reset() { rutas() = Rutas(); }

@@ -265,7 +265,7 @@ void PantallaJuegoBase::obtenerPuntos() {
     // Fewer than ten entries always leave a prize index free.
     int indice = 0;
     do {
-        indice = static_cast<int>(eng::Random::engine()() % static_cast<unsigned>(NUM_PREMIOS));
+        indice = static_cast<int>(eng::Random::draw(eng::Random::Stream::Game) % NUM_PREMIOS);
     } while (std::find(ganados.begin(), ganados.end(), indice) != ganados.end());
     p->puntos_tachados += std::to_string(indice) + ",";
     eng::log("puntos %d lista %s", indice, p->puntos_tachados.c_str());

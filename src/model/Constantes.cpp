@@ -61,14 +61,29 @@ const char* const Constantes::ACCION_ME_MOLESTA = "me_molesta";
 
 const char* const Constantes::VERSION_JUEGO = "1";
 
-bool Constantes::USAR_AUTOMATA = true;
-std::string Constantes::ORDEN_PUBLICIDAD = "1,2";
-bool Constantes::LOGANDO_FB = false;
+namespace {
+
+// The shipped start value of every switch; reiniciar() puts them back.
+constexpr bool kSoyAmazon = false;
+constexpr bool kPruebas = false;
+constexpr bool kUsarAutomata = true;
+constexpr const char* kOrdenPublicidad = "1,2";
+constexpr bool kLogandoFB = false;
+
+}  // namespace
+
+bool Constantes::SOY_AMAZON = kSoyAmazon;
+bool Constantes::PRUEBAS = kPruebas;
+bool Constantes::USAR_AUTOMATA = kUsarAutomata;
+std::string Constantes::ORDEN_PUBLICIDAD = kOrdenPublicidad;
+bool Constantes::LOGANDO_FB = kLogandoFB;
 
 void Constantes::reiniciar() {
-    USAR_AUTOMATA = true;
-    ORDEN_PUBLICIDAD = "1,2";
-    LOGANDO_FB = false;
+    SOY_AMAZON = kSoyAmazon;
+    PRUEBAS = kPruebas;
+    USAR_AUTOMATA = kUsarAutomata;
+    ORDEN_PUBLICIDAD = kOrdenPublicidad;
+    LOGANDO_FB = kLogandoFB;
 }
 
 const std::string& Constantes::SERVER() { return Despliegue::servidor(); }

@@ -64,17 +64,21 @@ public:
     static const char* const ACCION_DING;
     static const char* const ACCION_ME_MOLESTA;
 
-    // --- build flags and fixed values ---
+    // --- fixed values ---
     static const char* const VERSION_JUEGO;  // sent as "version"
-    static constexpr bool SOY_AMAZON = false;  // the Amazon-store build
-    static constexpr bool PRUEBAS = false;     // shortened matches for trials
     static constexpr int TIEMPO_AUTOMATA = 20; // seconds before the bot opponent (plus 0 to 9)
+
+    // --- build flags: false in the shipped builds. They are variables, not constants, so
+    // that the ordinary build can show and test the store build's screens and the trial
+    // rules; nothing in the game writes them. ---
+    static bool SOY_AMAZON;  // the Amazon-store build: solo mode, its own ranking and settings rows
+    static bool PRUEBAS;     // shortened matches for trials: one life, an early bot that always passes
 
     // --- switches changed during a run ---
     static bool USAR_AUTOMATA;            // the bot opponent is allowed (server's "automata")
     static std::string ORDEN_PUBLICIDAD;  // order of the full-screen advertising networks
     static bool LOGANDO_FB;               // a Facebook log-in is under way
-    // Puts the switches back to their start values (tests).
+    // Puts the build flags and the switches back to their start values (tests).
     static void reiniciar();
 
     // --- deployment settings ---

@@ -77,7 +77,7 @@ void LoadBalancingListener::createRoom(const char* nombre, bool aleatoria, bool 
     const std::string dado = nombre ? nombre : "";
     std::string sala = dado;
     if (!sinSufijo) {
-        const int sufijo = static_cast<int>(eng::Random::engine()() % 1000u);
+        const int sufijo = static_cast<int>(eng::Random::draw(eng::Random::Stream::Game) % 1000u);
         sala = dado + "-" + std::to_string(sufijo);
     }
     sala = cortar(std::move(sala));

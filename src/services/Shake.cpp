@@ -2,7 +2,9 @@
 
 #include "eng/device.h"
 
-float fgRangeRand(float min, float max) { return min + (max - min) * eng::Random::unit(); }
+float fgRangeRand(float min, float max) {
+    return min + (max - min) * eng::Random::unit(eng::Random::Stream::Effects);
+}
 
 Shake* Shake::create(float duracion, float fuerza) {
     auto* accion = new Shake();

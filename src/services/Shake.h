@@ -4,7 +4,8 @@
 // puts it back where it stood when the action stops. The shaken nodes are screen layers
 // standing at the origin, so the position is set, not added.
 //
-// The draws come from the engine's seedable random source, so tests can pin them.
+// The draws come from the effects stream of the engine's seedable random source, so tests
+// can pin them and a shake never changes a draw of the game's rules.
 #include "eng/actions.h"
 
 class Shake : public eng::ActionInterval {
@@ -30,5 +31,5 @@ protected:
     Shake() = default;
 };
 
-// min + (max - min) * a uniform draw in [0, 1) of the engine's random source.
+// min + (max - min) * a uniform draw in [0, 1) of the random source's effects stream.
 float fgRangeRand(float min, float max);

@@ -457,7 +457,8 @@ void Alertas::mostrarAlertaLobby(std::string rival) {
     fondo->addChild(capa);
 
     char imagen[32];
-    std::snprintf(imagen, sizeof imagen, "buscando_pop_%d.png", eng::Random::intInRange(1, 4));
+    std::snprintf(imagen, sizeof imagen, "buscando_pop_%d.png",
+                  eng::Random::intInRange(1, 4, eng::Random::Stream::Effects));
     const std::string estado = rival.empty() ? Utilidades::obtenerCadenaIdioma("esperando_contrincante")
                                              : Utilidades::obtenerCadenaIdioma("pensando", rival);
     eng::Sprite* cancelar = nullptr;

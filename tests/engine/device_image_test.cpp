@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -66,38 +68,90 @@ TEST_F(DeviceTest, UrlsAndQuitAreRecordedAndResetClearsThem) {
     EXPECT_GT(Device::unixTime(), 5);
 }
 
-TEST(RandomTest, ASeedPinsEveryDraw) {
-    auto draws = [] {
-        std::vector<double> d;
-        for (int i = 0; i < 50; ++i) {
-            d.push_back(Random::intInRange(20, 29));
-            d.push_back(Random::unit());
-        }
-        return d;
+constexpr Random::Stream kStreams[] = {Random::Stream::Game, Random::Stream::Effects};
+
+const char* nameOf(Random::Stream s) { return s == Random::Stream::Game ? "game" : "effects"; }
+
+std::vector<double> drawsOn(Random::Stream s, int n = 50) {
+    std::vector<double> d;
+    for (int i = 0; i < n; ++i) {
+        d.push_back(Random::intInRange(20, 29, s));
+        d.push_back(Random::unit(s));
+        d.push_back(Random::draw(s));
+    }
+    return d;
+}
+
+TEST(RandomTest, ASeedPinsEveryDrawOfEachStream) {
+    for (Random::Stream s : kStreams) {
+        SCOPED_TRACE(nameOf(s));
+        Random::seed(s, 42);
+        auto a = drawsOn(s);
+        Random::seed(s, 42);
+        EXPECT_EQ(drawsOn(s), a);
+        Random::seed(s, 43);
+        EXPECT_NE(drawsOn(s), a);
+        Random::seed(42);  // every stream at once
+        EXPECT_EQ(drawsOn(s), a);
+    }
+}
+
+TEST(RandomTest, StreamsDrawApart) {
+    Random::seed(42);
+    const auto game = drawsOn(Random::Stream::Game);
+    Random::seed(42);
+    const auto effects = drawsOn(Random::Stream::Effects);
+    // One seed does not give two streams the same draws.
+    EXPECT_NE(game, effects);
+
+    // However many effects draws come between, the game's draws stay the same, and the
+    // other way round; reseeding one stream leaves the other where it was.
+    struct Case {
+        Random::Stream drawn;
+        Random::Stream meddled;
+        const std::vector<double>* expected;
     };
-    Random::seed(42);
-    auto a = draws();
-    Random::seed(42);
-    EXPECT_EQ(draws(), a);
-    Random::seed(43);
-    EXPECT_NE(draws(), a);
+    const Case cases[] = {
+        {Random::Stream::Game, Random::Stream::Effects, &game},
+        {Random::Stream::Effects, Random::Stream::Game, &effects},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(nameOf(c.drawn));
+        Random::seed(42);
+        std::vector<double> seen;
+        for (int i = 0; i < 50; ++i) {
+            for (int k = 0; k < i % 4; ++k) Random::unit(c.meddled);
+            if (i == 20) Random::seed(c.meddled, 7);
+            const auto one = drawsOn(c.drawn, 1);
+            seen.insert(seen.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(seen, *c.expected);
+    }
 }
 
 TEST(RandomTest, DrawsStayInsideTheirRange) {
-    Random::seed(7);
-    std::set<int> seen;
-    for (int i = 0; i < 2000; ++i) {
-        int v = Random::intInRange(20, 29);
-        ASSERT_GE(v, 20);
-        ASSERT_LE(v, 29);
-        seen.insert(v);
-        float u = Random::unit();
-        ASSERT_GE(u, 0.0f);
-        ASSERT_LT(u, 1.0f);
+    for (Random::Stream s : kStreams) {
+        SCOPED_TRACE(nameOf(s));
+        Random::seed(s, 7);
+        std::set<int> seen;
+        std::uint32_t highest = 0;
+        for (int i = 0; i < 2000; ++i) {
+            int v = Random::intInRange(20, 29, s);
+            ASSERT_GE(v, 20);
+            ASSERT_LE(v, 29);
+            seen.insert(v);
+            float u = Random::unit(s);
+            ASSERT_GE(u, 0.0f);
+            ASSERT_LT(u, 1.0f);
+            const std::uint32_t r = Random::draw(s);
+            ASSERT_LE(r, 0x7fffffffu);
+            highest = std::max(highest, r);
+        }
+        EXPECT_EQ(seen.size(), 10u);  // both ends are reached
+        EXPECT_GT(highest, 0x7f000000u) << "draws reach the top of the rand() range";
+        EXPECT_EQ(Random::intInRange(5, 5, s), 5);
+        EXPECT_EQ(Random::intInRange(9, 3, s), 9);
     }
-    EXPECT_EQ(seen.size(), 10u);  // both ends are reached
-    EXPECT_EQ(Random::intInRange(5, 5), 5);
-    EXPECT_EQ(Random::intInRange(9, 3), 9);
 }
 
 // --- image headers ---

@@ -1,9 +1,15 @@
 // The engine fixture itself: each test starts clean and the player-like helpers do what
 // a player would.
+#include <gtest/gtest-spi.h>
 #include <stb/stb_image_write.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "eng/edit_box.h"
 #include "eng/http_client.h"
 #include "platform/java_bridge.h"
 #include "support/engine_test.h"
@@ -84,10 +90,12 @@ TEST_F(TestKitTest, EachTestStartsClean) {
     EXPECT_EQ(SettingsStore::instance().size(), 0u);
     EXPECT_EQ(java.messages().size(), 0u);
     EXPECT_EQ(Director::instance().getEventDispatcher()->listenerCount(), 0u);
-    // Seeded: the same draws every run.
-    const int first = Random::intInRange(0, 1000000);
-    Random::seed(testkit::kSeed);
-    EXPECT_EQ(Random::intInRange(0, 1000000), first);
+    // Every stream seeded: the same draws every run.
+    for (Random::Stream s : {Random::Stream::Game, Random::Stream::Effects}) {
+        const std::uint32_t first = Random::draw(s);
+        Random::seed(s, testkit::kSeed);
+        EXPECT_EQ(Random::draw(s), first);
+    }
 }
 
 TEST_F(TestKitTest, AdvanceRunsExactlyTheTimeAskedInWholeFrames) {
@@ -223,6 +231,109 @@ TEST_F(TestKitTest, AServerAnswerArrivesWhenTheTestSettlesNeverInAFrame) {
     EXPECT_EQ(HttpClient::getInstance()->pending(), 1u);
     ASSERT_TRUE(settleHttp());
     EXPECT_EQ(seen, std::vector<std::string>{R"({"correcto":"true"})"});
+}
+
+TEST_F(TestKitTest, EveryFrameWorkRunsAfterEachFrameInTheOrderAdded) {
+    Director::instance().runWithScene(Scene::create());
+    std::vector<std::string> ran;
+    std::vector<double> at;
+    everyFrame([&] {
+        ran.push_back("a");
+        at.push_back(now());
+        // Work added while the frame's work runs starts in this same frame.
+        if (ran.size() == 1) everyFrame([&] { ran.push_back("b"); });
+    });
+    advance(2 * testkit::kFrame);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "a", "b"}));
+    frame();
+    frames(2);
+    EXPECT_EQ(ran.size(), 10u);
+    // It runs after the frame: the time it sees is the frame's end.
+    ASSERT_EQ(at.size(), 5u);
+    EXPECT_NEAR(at[0], testkit::kFrame, 1e-6);
+    EXPECT_NEAR(at[1], 2 * testkit::kFrame, 1e-6);
+    EXPECT_NEAR(at[2], 2 * testkit::kFrame, 1e-6);
+}
+
+// Two edit boxes as a log-in screen has them; every event of the boxes is recorded.
+class EditBoxKitTest : public TestKitTest {
+protected:
+    void SetUp() override {
+        TestKitTest::SetUp();
+        Scene* s = Scene::create();
+        usuario = addBox(s, "Usuario", 240, 500, 5);
+        clave = addBox(s, "Clave", 240, 400, 0);
+        oculta = addBox(s, "Oculta", 240, 300, 0);
+        oculta->setVisible(false);
+        Director::instance().runWithScene(s);
+        frame();
+    }
+    EditBox* addBox(Scene* s, const char* placeholder, float x, float y, int maxLength) {
+        EditBox* e = EditBox::create(Size(300, 50), "");
+        e->setPlaceHolder(placeholder);
+        e->setMaxLength(maxLength);
+        e->setPosition(x, y);
+        EditBox::Listener l;
+        const std::string name = placeholder;
+        l.editingDidBegin = [this, name](EditBox*) { heard.push_back(name + " abre"); };
+        l.textChanged = [this, name](EditBox*, const std::string& t) { heard.push_back(name + " \"" + t + "\""); };
+        l.editingDidEnd = [this, name](EditBox*) { heard.push_back(name + " cierra"); };
+        l.returnPressed = [this, name](EditBox*) { heard.push_back(name + " intro"); };
+        e->setListener(std::move(l));
+        s->addChild(e);
+        return e;
+    }
+    EditBox* usuario = nullptr;
+    EditBox* clave = nullptr;
+    EditBox* oculta = nullptr;
+    std::vector<std::string> heard;
+};
+
+TEST_F(EditBoxKitTest, FindsTheBoxByItsPlaceholderAndTypesAsTheKeyboardDoes) {
+    EXPECT_EQ(findEditBox("Usuario"), usuario);
+    EXPECT_EQ(findEditBox("Clave"), clave);
+    EXPECT_EQ(findEditBox("Oculta"), nullptr);
+    EXPECT_EQ(findEditBox("Oculta", true), oculta);
+    EXPECT_EQ(findEditBox("usuario"), nullptr) << "the placeholder is matched exactly";
+
+    // The keyboard opens, the characters go in one typing at a time, up to the maximum.
+    EXPECT_EQ(typeInto("Usuario", "anabel"), usuario);
+    EXPECT_EQ(usuario->getText(), "anabe");
+    EXPECT_TRUE(usuario->isKeyboardOpen());
+    typeInto("Usuario", "z");
+    EXPECT_EQ(usuario->getText(), "anabe");
+    // Still found by its placeholder once it shows a text.
+    EXPECT_EQ(clearEditBox("Usuario"), usuario);
+    EXPECT_EQ(usuario->getText(), "");
+    typeInto("Usuario", "\xc3\xb1u");  // a two-byte letter counts as one
+    EXPECT_EQ(pressReturnIn("Usuario"), usuario);
+    EXPECT_FALSE(usuario->isKeyboardOpen());
+    EXPECT_EQ(heard, (std::vector<std::string>{"Usuario abre", "Usuario \"anabe\"", "Usuario \"anab\"",
+                                               "Usuario \"ana\"", "Usuario \"an\"", "Usuario \"a\"",
+                                               "Usuario \"\"", "Usuario \"\xc3\xb1u\"", "Usuario cierra",
+                                               "Usuario intro"}));
+    EXPECT_EQ(clave->getText(), "");
+}
+
+TEST_F(EditBoxKitTest, ABoxThatIsNotThereFailsTheTestClearly) {
+    const std::vector<std::pair<const char*, std::function<void(EditBoxKitTest&)>>> helpers = {
+        {"typeInto", [](EditBoxKitTest& t) { t.typeInto("Oculta", "x"); }},
+        {"clearEditBox", [](EditBoxKitTest& t) { t.clearEditBox("Nada"); }},
+        {"pressReturnIn", [](EditBoxKitTest& t) { t.pressReturnIn("Nada"); }},
+    };
+    for (const auto& [name, use] : helpers) {
+        SCOPED_TRACE(name);
+        ::testing::TestPartResultArray failures;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            use(*this);
+        }
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_NE(std::string(failures.GetTestPartResult(0).message()).find(name), std::string::npos);
+    }
+    EXPECT_EQ(oculta->getText(), "");
+    EXPECT_TRUE(heard.empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // A screen with the friend lists, user search and statistics popups of its base, against
-// the scripted game server, the Java-layer double and an in-process realtime service.
+// the scripted game server, the Java-layer double and the in-process realtime service.
 //
 // PantallaAmigos records the hooks its popups reach and every "partida_real_amigo" event
 // (in `hooks`, in order, as "onCancel" or "reto <nombre> <idFB> <idioma>").
@@ -17,8 +17,6 @@
 #include "model/Constantes.h"
 #include "model/Usuario.h"
 #include "platform/java_bridge.h"
-#include "platform/realtime/client.h"
-#include "platform/realtime/service.h"
 #include "realtime/ObjPhoton.h"
 #include "services/BDLocal.h"
 #include "services/Despliegue.h"
@@ -28,6 +26,7 @@
 #include "support/game_test.h"
 #include "support/list_kit.h"
 #include "support/popup_kit.h"
+#include "support/realtime_kit.h"
 #include "support/scripted_server.h"
 #include "ui/Alertas.h"
 
@@ -61,16 +60,16 @@ public:
     std::vector<Usuario*> guardados;
 };
 
-class AmigosTest : public ListKit<PopupKit<GameTest>> {
+class AmigosTest : public GameTest, public PopupKit, public ListKit, public RealtimeKit {
 protected:
     using Textos = std::vector<std::string>;
     static constexpr int kMiId = 7;
 
+    AmigosTest() : PopupKit(*this), ListKit(*this), RealtimeKit(*this) {}
+
     void SetUp() override {
-        ListKit<PopupKit<GameTest>>::SetUp();
+        GameTest::SetUp();
         AppDelegate::fijarRutasRecursos("es");
-        // The game fixture left a fresh realtime service on the engine's virtual time.
-        servicio = platform::rt::Service::shared();
         server = std::make_unique<ScriptedServer>();
         // Profile pictures come from the scripted server too (none is served: they stay hidden).
         Despliegue::fijar(Despliegue::SERVIDOR_FOTOS, server->url("/"));
@@ -86,7 +85,7 @@ protected:
     void TearDown() override {
         settleHttp();
         server.reset();
-        ListKit<PopupKit<GameTest>>::TearDown();
+        GameTest::TearDown();
     }
 
     // ---- answers of the game server
@@ -131,63 +130,6 @@ protected:
         return nullptr;
     }
 
-    // ---- the realtime client
-    // Makes the session and drives its client to `estado` (-1: no session at all).
-    void llevarTiempoRealA(int estado) {
-        namespace rt = platform::rt;
-        if (estado < 0) {
-            ObjPhoton::reset();
-            return;
-        }
-        rt::Client& c = *ObjPhoton::crearSesion()->lbl->getClient();
-        auto servirHasta = [&c](int objetivo) {
-            for (int i = 0; i < 10 && c.state() != objetivo; ++i) c.service();
-        };
-        switch (estado) {
-            case rt::PeerCreated:
-                break;
-            case rt::ConnectingToNameserver:
-                c.connect();
-                break;
-            case rt::Connected: {
-                // Connected outside the lobby: back from a rejoin whose room has gone.
-                c.connect();
-                servirHasta(rt::JoinedLobby);
-                c.opCreateRoom("sala_de_ana", rt::RoomOptions());
-                servirHasta(rt::Joined);
-                c.disconnect();
-                servirHasta(rt::Disconnected);
-                servicio->update();
-                c.reconnectAndRejoin();
-                servirHasta(rt::Connected);
-                break;
-            }
-            case rt::JoinedLobby:
-                c.connect();
-                servirHasta(rt::JoinedLobby);
-                break;
-            case rt::Joining:
-            case rt::Joined: {
-                c.connect();
-                servirHasta(rt::JoinedLobby);
-                rt::RoomOptions opciones;
-                opciones.maxPlayers = 2;
-                c.opCreateRoom("sala_de_ana", opciones);
-                if (estado == rt::Joined) servirHasta(rt::Joined);
-                break;
-            }
-            case rt::Disconnected:
-                c.connect();
-                servirHasta(rt::JoinedLobby);
-                c.disconnect();
-                servirHasta(rt::Disconnected);
-                break;
-            default:
-                FAIL() << "no way to reach state " << estado;
-        }
-        ASSERT_EQ(c.state(), estado) << "the client did not reach " << rt::stateName(estado);
-    }
-
     // The hooks recorded so far, then forgotten.
     Textos takeHooks() {
         Textos h;
@@ -201,7 +143,6 @@ protected:
         return d;
     }
 
-    std::shared_ptr<platform::rt::Service> servicio;
     std::unique_ptr<ScriptedServer> server;
     PantallaAmigos* pantalla = nullptr;
 };

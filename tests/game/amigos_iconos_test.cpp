@@ -14,7 +14,7 @@ protected:
 
     // A connected player looking at a friends list of ten, with nothing sent yet.
     void empezar() {
-        llevarTiempoRealA(platform::rt::JoinedLobby);
+        bringRealtimeTo(platform::rt::JoinedLobby);
         abrirListaAmigos(listaAmigos(amigosNumerados(10)));
         ASSERT_TRUE(lista());
         server->clearReceived();

@@ -135,7 +135,7 @@ TEST_F(ListasAmigosTest, AFacebookFriendWhoseIdIsNotAllDigitsGetsTheDefaultPictu
 }
 
 TEST_F(ListasAmigosTest, TheEmptyRowPicksNothing) {
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     abrirListaAmigos(R"({"correcto":"true","listaAmigosEncontrados":[]})");
     pickRow(lista(), 0);
     advance(1.0);
@@ -145,7 +145,7 @@ TEST_F(ListasAmigosTest, TheEmptyRowPicksNothing) {
 }
 
 TEST_F(ListasAmigosTest, ALongListScrollsAndItsLastRowCanBePicked) {
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     abrirListaAmigos(listaAmigos(amigosNumerados(12)));
     ASSERT_TRUE(lista());
     EXPECT_FALSE(lista()->isItemInView(11));
@@ -222,7 +222,7 @@ TEST_F(ListasAmigosTest, APickStartsAFriendDuelOnlyWhileTheClientIsConnectedOrIn
         server->clearReceived();
         java.clear();
         abrirListaAmigos(listaAmigos({{11, "luis", "777"}, {12, "eva", ""}}));
-        llevarTiempoRealA(estado);
+        bringRealtimeTo(estado);
         ASSERT_TRUE(pickRow(lista(), 0));
         EXPECT_EQ(takeHooks(), reta ? Textos{"reto luis 777 es"} : Textos{}) << "the event goes at once";
         advance(0.2);
@@ -256,7 +256,7 @@ TEST_F(ListasAmigosTest, APickStartsAFriendDuelOnlyWhileTheClientIsConnectedOrIn
 }
 
 TEST_F(ListasAmigosTest, ASecondTapWhileTheListClosesPicksNothingMore) {
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     abrirListaAmigos(listaAmigos(amigosNumerados(3)));
     ASSERT_TRUE(pickRow(lista(), 0));
     advance(0.1);
@@ -326,7 +326,7 @@ TEST_F(ListasAmigosTest, AFacebookPickAsksForTheFriendsNameThenStartsTheDuel) {
         {"a refusal", R"({"correcto":"false","mensaje":"usuario_no_existe"})", {}, 0, "usuario_no_existe"},
     };
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_FB, "1234");
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.name);
         server->clearReceived();
@@ -385,7 +385,7 @@ TEST_F(ListasAmigosTest, AFacebookPickOrItsAnswerWithoutTheRealtimeClientShowsTh
     takeHooks();
 
     // Connected at the pick, gone when the answer comes.
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     abrir();
     ASSERT_TRUE(pickRow(lista(), 0));
     advance(0.2);

@@ -11,10 +11,10 @@ protected:
     static std::string usuarios(const std::vector<Fila>& filas) { return listaAmigos(filas, "listaUsuariosEncontrados"); }
 
     // The player types the text into the search box and taps the search button.
-    void buscar(const std::string& texto) {
+    void buscar(const std::string& tecleado) {
         ASSERT_TRUE(pantalla->campoBuscar);
-        pantalla->campoBuscar->setText("");
-        pantalla->campoBuscar->typeText(texto);
+        ASSERT_EQ(clearEditBox(texto("buscar_usu")), pantalla->campoBuscar);
+        typeInto(texto("buscar_usu"), tecleado);
         tapImage("ico_amigos_buscar.png");
     }
 
@@ -92,7 +92,7 @@ TEST_F(BusquedaUsuariosTest, EachSearchReplacesTheResultsOfTheLastInTheSamePopup
 
 TEST_F(BusquedaUsuariosTest, PickingAnOpponentStartsAFriendDuelLikeAFriendsListPick) {
     server->on("buscar_posibles_amigos", usuarios({{40, "abel", ""}, {41, "abril", ""}}));
-    llevarTiempoRealA(platform::rt::JoinedLobby);
+    bringRealtimeTo(platform::rt::JoinedLobby);
     pantalla->mostrarAlertaBuscarUsuariosNuevaPartida();
     buscar("abe");
     ASSERT_TRUE(settleHttp());

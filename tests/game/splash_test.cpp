@@ -1,6 +1,7 @@
 // The splash screen: its picture, its times and its two exits, and the device identity.
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppDelegate.h"
@@ -31,6 +32,8 @@ int PantallaDePrueba<N>::creadas = 0;
 
 using Entrada = PantallaDePrueba<1>;
 using Principal = PantallaDePrueba<2>;
+// What the game's own screen of an exit would be.
+using Propia = PantallaDePrueba<3>;
 
 class Splash : public GameTest {
 protected:
@@ -38,8 +41,9 @@ protected:
         GameTest::SetUp();
         Entrada::creadas = 0;
         Principal::creadas = 0;
-        Pantallas::setEntrada([] { return Entrada::createScene(); });
-        Pantallas::setPrincipal([] { return Principal::createScene(); });
+        Propia::creadas = 0;
+        Pantallas::sustituirEntrada([] { return Entrada::createScene(); });
+        Pantallas::sustituirPrincipal([] { return Principal::createScene(); });
     }
     std::vector<std::string> nombresEnviados() const {
         std::vector<std::string> v;
@@ -67,6 +71,66 @@ TEST_F(Splash, ShowsItsPictureInTheMiddleOfTheCanvasOnAnUntaggedLayer) {
     EXPECT_EQ(centreOf(foto), eng::Vec2(240, 400));
     EXPECT_TRUE(isVisibleOnScreen(foto));
     EXPECT_EQ(runningScene()->getChildrenCount(), 1u);
+}
+
+// Each exit takes a test's stand-in over the game's own screen, whichever was plugged in
+// first, so the game plugging its screens in at launch never undoes a test's choice.
+TEST_F(Splash, AnExitLeadsToTheStandInOverTheGamesOwnScreenWhicheverCameFirst) {
+    using Fabrica = Pantallas::Fabrica;
+    struct Salida {
+        const char* nombre;
+        void (*propia)(Fabrica);
+        void (*sustituta)(Fabrica);
+        eng::Scene* (*escena)();
+        const char* sinPantalla;  // the log line of an exit with nothing plugged in
+    };
+    const Salida salidas[] = {
+        {"entrada", Pantallas::setEntrada, Pantallas::sustituirEntrada, Pantallas::entrada, "no entry screen"},
+        {"principal", Pantallas::setPrincipal, Pantallas::sustituirPrincipal, Pantallas::principal, "no main screen"},
+    };
+    const Fabrica propia = [] { return Propia::createScene(); };
+    const Fabrica sustituta = [] { return Entrada::createScene(); };
+    const Fabrica nula = [] { return static_cast<eng::Scene*>(nullptr); };
+    enum class Muestra { Propia, Sustituta, Vacia };
+    struct Caso {
+        const char* nombre;
+        std::vector<std::pair<bool, Fabrica>> pasos;  // (stand-in?, factory), in order
+        Muestra muestra;
+    };
+    const Caso casos[] = {
+        {"nada", {}, Muestra::Vacia},
+        {"solo la propia", {{false, propia}}, Muestra::Propia},
+        {"sustituta antes del arranque", {{true, sustituta}, {false, propia}}, Muestra::Sustituta},
+        {"sustituta despues", {{false, propia}, {true, sustituta}}, Muestra::Sustituta},
+        {"sustituta retirada", {{true, sustituta}, {false, propia}, {true, nullptr}}, Muestra::Propia},
+        {"sustituta sin escena", {{false, propia}, {true, nula}}, Muestra::Vacia},
+    };
+    for (const Salida& salida : salidas) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(salida.nombre) + ": " + c.nombre);
+            Pantallas::reset();
+            Propia::creadas = Entrada::creadas = 0;
+            clearLog();
+            for (const auto& [esSustituta, fabrica] : c.pasos) (esSustituta ? salida.sustituta : salida.propia)(fabrica);
+            eng::Scene* escena = salida.escena();
+            ASSERT_NE(escena, nullptr);
+            EXPECT_EQ(Propia::creadas, c.muestra == Muestra::Propia ? 1 : 0);
+            EXPECT_EQ(Entrada::creadas, c.muestra == Muestra::Sustituta ? 1 : 0);
+            if (c.muestra == Muestra::Vacia) {
+                EXPECT_EQ(escena->getChildrenCount(), 0u);
+                EXPECT_TRUE(logged(c.pasos.empty() ? salida.sinPantalla : "could not be made"));
+            }
+        }
+    }
+    // The fixture's reset forgets both the game's own screens and the stand-ins.
+    Pantallas::setEntrada(propia);
+    Pantallas::sustituirPrincipal(sustituta);
+    Pantallas::reset();
+    clearLog();
+    Pantallas::entrada();
+    Pantallas::principal();
+    EXPECT_TRUE(logged("no entry screen"));
+    EXPECT_TRUE(logged("no main screen"));
 }
 
 // Without an account: "getUID" at 0.5 s and the fade to the entry screen at once.

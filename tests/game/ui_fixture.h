@@ -85,10 +85,12 @@ public:
     std::vector<std::string> hooks;
 };
 
-class UiTest : public PopupKit<GameTest> {
+class UiTest : public GameTest, public PopupKit {
 protected:
+    UiTest() : PopupKit(*this) {}
+
     void SetUp() override {
-        PopupKit<GameTest>::SetUp();
+        GameTest::SetUp();
         AppDelegate::fijarRutasRecursos("es");
         pantalla = PantallaPrueba::create();
         ASSERT_NE(pantalla, nullptr);

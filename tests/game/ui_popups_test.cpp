@@ -7,6 +7,7 @@
 #include "eng/engine.h"
 #include "support/http_settle.h"
 #include "support/scripted_server.h"
+#include "support/render_kit.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -376,7 +377,7 @@ TEST_F(UiTest, TheOpponentSearchShowsTheNextJokeInTheDeviceLanguage) {
         const std::string chiste = chisteDelPaquete(c.tabla, 7);
         ASSERT_FALSE(chiste.empty());
         eng::Label* l = popup().label(chiste);
-        ASSERT_NE(l, nullptr) << popupkit::describe(popup());
+        ASSERT_NE(l, nullptr) << describe(popup());
         EXPECT_EQ(centreOf(l), eng::Vec2(150, 530));
         EXPECT_EQ(l->getFontSize(), 16);
         EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_CHISTE), 8);
@@ -405,7 +406,7 @@ TEST_F(UiTest, TheOpponentSearchSaysWhoItWaitsFor) {
         EXPECT_TRUE(img == "buscando_pop_1.png" || img == "buscando_pop_2.png" || img == "buscando_pop_3.png" ||
                     img == "buscando_pop_4.png")
             << img;
-        ASSERT_NE(p.label(c.estado), nullptr) << popupkit::describe(p);
+        ASSERT_NE(p.label(c.estado), nullptr) << describe(p);
         EXPECT_EQ(p.label(c.estado)->getTextColor(), eng::Color4B(0, 255, 0, 255));
         EXPECT_NE(p.label(texto("nueva_partida")), nullptr);
         EXPECT_EQ(p.buttonLabels(), Textos{texto("cancelar")});
@@ -573,6 +574,27 @@ TEST_F(UiTest, TheRocketsGoUpAtTheirThreeMomentsFromTheirOwnPlaces) {
     }
     advance(5.0);
     EXPECT_EQ(loggedCount("origen "), 3u);
+}
+
+TEST_F(UiTest, TheRocketsShowInAScreenshotAsATrailThenABurst) {
+    pantalla->mostrarCohetes();
+    // Rocket 1 leaves (160, 0) at 0.2 s for (120, 680), which it reaches half a second later.
+    advance(0.45);
+    const eng::Rect camino(110, 20, 60, 330);
+    const eng::Rect destino(40, 600, 100, 160);  // left of the screen's own button
+    testkit::Shot shot = testkit::renderScreen(writablePath() + "cohete.png");
+    ASSERT_FALSE(shot.empty());
+    EXPECT_GT(shot.count(eng::Color3B::BLACK, 12, camino), 0u) << "the screen is black under the trail";
+    const std::size_t estela = camino.size.width * camino.size.height - shot.count(eng::Color3B::BLACK, 12, camino);
+    EXPECT_GT(estela, 50u) << "no trail below the rocket";
+    EXPECT_EQ(shot.boxOfAllBut(eng::Color3B::BLACK, 12, destino), eng::Rect::ZERO) << "a burst before it arrived";
+
+    advance(0.55);  // 1.0 s: it burst 0.3 s ago
+    shot = testkit::renderScreen(writablePath() + "explosion.png");
+    const eng::Rect estallido = shot.boxOfAllBut(eng::Color3B::BLACK, 12, destino);
+    EXPECT_GT(estallido.size.width, 20) << "no burst at the target";
+    EXPECT_GT(estallido.size.height, 20);
+    EXPECT_TRUE(estallido.containsPoint(eng::Vec2(120, 680)));
 }
 
 // ---------------------------------------------------------------- closing the right popup

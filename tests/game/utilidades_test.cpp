@@ -347,11 +347,14 @@ TEST_F(ShakeTest, StoppedEarlyItStillReturns) {
     EXPECT_EQ(pantalla->getPosition(), eng::Vec2(0, 0));
 }
 
-TEST_F(ShakeTest, TheDrawsComeFromTheSeedableSource) {
-    eng::Random::seed(77);
+TEST_F(ShakeTest, TheDrawsComeFromTheEffectsStreamAndLeaveTheGameStreamAlone) {
+    eng::Random::seed(eng::Random::Stream::Effects, 77);
     float x = fgRangeRand(-5, 5);
     float y = fgRangeRand(-5, 5);
-    eng::Random::seed(77);
+    eng::Random::seed(eng::Random::Stream::Effects, 77);
+    eng::Random::seed(eng::Random::Stream::Game, 5);
+    const std::uint32_t juego = eng::Random::draw(eng::Random::Stream::Game);
+    eng::Random::seed(eng::Random::Stream::Game, 5);
     Shake* s = Shake::create(1.0f, 5.0f);
     s->retain();
     eng::Node* n = eng::Node::create();
@@ -360,6 +363,8 @@ TEST_F(ShakeTest, TheDrawsComeFromTheSeedableSource) {
     s->update(0.3f);
     EXPECT_FLOAT_EQ(n->getPositionX(), x);
     EXPECT_FLOAT_EQ(n->getPositionY(), y);
+    for (int i = 0; i < 10; ++i) s->update(0.5f);
+    EXPECT_EQ(eng::Random::draw(eng::Random::Stream::Game), juego) << "the shake drew on the game's stream";
     s->stop();
     n->release();
     s->release();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "eng/audio.h"
+#include "eng/edit_box.h"
 #include "platform/java_bridge.h"
 
 namespace {
@@ -65,6 +66,7 @@ void EngineTest::SetUp() {
 }
 
 void EngineTest::TearDown() {
+    everyFrame_.clear();
     // Requests still in flight must not answer into the next test.
     eng::HttpClient::destroyInstance();
     eng::HttpClient::holdAnswers(false);
@@ -90,17 +92,36 @@ void EngineTest::advance(double seconds) {
     while (left > 0) {
         const eng::Micros d = left < step ? left : step;
         eng::Director::instance().mainLoop(eng::toSeconds(d));
+        afterFrame();
         left -= d;
     }
 }
 
-void EngineTest::frame() { eng::Director::instance().mainLoop(0); }
+void EngineTest::frame() {
+    eng::Director::instance().mainLoop(0);
+    afterFrame();
+}
 
 void EngineTest::frames(int n) {
-    for (int i = 0; i < n; ++i) eng::Director::instance().mainLoop(testkit::kFrame);
+    for (int i = 0; i < n; ++i) {
+        eng::Director::instance().mainLoop(testkit::kFrame);
+        afterFrame();
+    }
 }
 
 double EngineTest::now() const { return eng::Director::instance().totalTime(); }
+
+void EngineTest::everyFrame(std::function<void()> work) {
+    if (work) everyFrame_.push_back(std::move(work));
+}
+
+void EngineTest::afterFrame() {
+    // By index: the work may add more, which then runs from this frame on.
+    for (std::size_t i = 0; i < everyFrame_.size(); ++i) {
+        std::function<void()> work = everyFrame_[i];
+        work();
+    }
+}
 
 // ---------------------------------------------------------------- touches
 
@@ -169,6 +190,48 @@ eng::Label* EngineTest::tapText(const std::string& text) {
     }
     tapNode(l);
     return l;
+}
+
+// ---------------------------------------------------------------- edit boxes
+
+eng::EditBox* EngineTest::findEditBox(const std::string& placeholder, bool includeHidden) const {
+    for (eng::Node* n : allNodes(includeHidden))
+        if (auto* e = dynamic_cast<eng::EditBox*>(n))
+            if (e->getPlaceHolder() == placeholder) return e;
+    return nullptr;
+}
+
+eng::EditBox* EngineTest::editBoxFor(const char* helper, const std::string& placeholder) const {
+    if (eng::EditBox* box = findEditBox(placeholder)) return box;
+    std::vector<std::string> shown;
+    for (eng::Node* n : allNodes())
+        if (auto* e = dynamic_cast<eng::EditBox*>(n)) shown.push_back(e->getPlaceHolder());
+    ADD_FAILURE() << helper << ": no visible edit box has the placeholder \"" << placeholder
+                  << "\"; edit boxes on screen: " << joined(shown);
+    return nullptr;
+}
+
+eng::EditBox* EngineTest::typeInto(const std::string& placeholder, const std::string& text) {
+    eng::EditBox* box = editBoxFor("typeInto", placeholder);
+    if (!box) return nullptr;
+    // A tap on the box opens the keyboard on a phone; then each key adds its character.
+    box->openKeyboard();
+    box->typeText(text);
+    return box;
+}
+
+eng::EditBox* EngineTest::clearEditBox(const std::string& placeholder) {
+    eng::EditBox* box = editBoxFor("clearEditBox", placeholder);
+    if (!box) return nullptr;
+    box->openKeyboard();
+    while (!box->getText().empty()) box->deleteBackward();
+    return box;
+}
+
+eng::EditBox* EngineTest::pressReturnIn(const std::string& placeholder) {
+    eng::EditBox* box = editBoxFor("pressReturnIn", placeholder);
+    if (box) box->pressReturn();
+    return box;
 }
 
 // ---------------------------------------------------------------- keys

@@ -1,12 +1,13 @@
 #pragma once
 // The game-level test fixture: the engine fixture plus the game's own state put back to
 // its start values before and after every test (deployment settings, the splash exits,
-// the run-time switches, the text dictionary, the jokes database, the realtime session
-// and the shared realtime service, the settings write observer), and startApp() to start
-// the real application as the engine would. Every game fixture builds on it, so a new
-// piece of game state that outlives a test is forgotten here, once.
+// the build flags and run-time switches, the text dictionary, the jokes database, the
+// realtime session and the shared realtime service, the settings write observer; the
+// engine fixture seeds every random stream), and startApp() to start the real
+// application as the engine would. Every game fixture builds on it, so a new piece of
+// game state that outlives a test is forgotten here, once.
 //
-//   Pantallas::setEntrada([] { return MiPantalla::createScene(); });
+//   Pantallas::sustituirEntrada([] { return MiPantalla::createScene(); });  // wins over the game's own
 //   startApp();          // start-up, then the splash
 //   advance(1.0);        // 0.5 s splash, 0.5 s fade
 //   EXPECT_TRUE(showing<MiPantalla>());

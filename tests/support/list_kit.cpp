@@ -1,6 +1,7 @@
 #include "support/list_kit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace listkit {
@@ -63,3 +64,55 @@ eng::Vec2 visibleMiddle(const eng::ListView* list, const eng::Node* node) {
 }
 
 }  // namespace listkit
+
+eng::ListView* ListKit::listOnScreen() const {
+    for (eng::Node* n : test_.allNodes())
+        if (auto* l = dynamic_cast<eng::ListView*>(n)) return l;
+    return nullptr;
+}
+
+void ListKit::dragList(const eng::ListView* list, float dy) {
+    if (!list) {
+        ADD_FAILURE() << "dragList: no list";
+        return;
+    }
+    const eng::Rect view = list->getViewRect();
+    const eng::Vec2 start(view.getMinX() + 8, view.getMidY());
+    test_.touchDown(start.x, start.y);
+    // A drag shorter than the threshold is not a scroll: go past it first, then back to
+    // where the finger stops (the list follows the finger's place, not its path).
+    if (std::fabs(dy) <= eng::ListView::SCROLL_THRESHOLD) {
+        test_.touchMove(start.x, start.y + 3 * eng::ListView::SCROLL_THRESHOLD);
+    }
+    const int steps = 4;
+    for (int i = 1; i <= steps; ++i) test_.touchMove(start.x, start.y + dy * i / steps);
+    test_.touchUp(start.x, start.y + dy);
+}
+
+bool ListKit::bringIntoView(eng::ListView* list, long index) {
+    if (!list || !list->getItem(index)) {
+        ADD_FAILURE() << "bringIntoView: no row " << index;
+        return false;
+    }
+    const float target = listkit::offsetShowing(list, index);
+    const float delta = target - list->getScrollOffset();
+    if (delta != 0) dragList(list, delta);
+    return true;
+}
+
+bool ListKit::pickRow(eng::ListView* list, long index) {
+    if (!bringIntoView(list, index)) return false;
+    const eng::Vec2 p = listkit::visibleMiddle(list, list->getItem(index));
+    test_.tap(p.x, p.y);
+    return true;
+}
+
+bool ListKit::tapInRow(eng::ListView* list, long index, const eng::Node* node) {
+    if (!bringIntoView(list, index)) return false;
+    if (!node) {
+        ADD_FAILURE() << "tapInRow: no node";
+        return false;
+    }
+    test_.tapNode(node);
+    return true;
+}

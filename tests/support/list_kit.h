@@ -11,7 +11,6 @@
 // of the list's visible area, where no row keeps an icon, so a scroll never taps anything.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -31,15 +30,17 @@ float offsetShowing(eng::ListView* list, long index);
 eng::Vec2 visibleMiddle(const eng::ListView* list, const eng::Node* node);
 }  // namespace listkit
 
-template <class Fixture = EngineTest>
-class ListKit : public Fixture {
-protected:
+// The list kit: a page object over any engine-level fixture, taken by reference (see
+// PopupKit for how a fixture takes kits).
+class ListKit {
+public:
+    // Any fixture built on EngineTest. A template, so that a fixture deriving from the kit
+    // passes *this without it reading as a copy of the kit.
+    template <class Fixture>
+    explicit ListKit(Fixture& test) : test_(test) {}
+
     // The front-most list view on show, or nullptr.
-    eng::ListView* listOnScreen() const {
-        for (eng::Node* n : this->allNodes())
-            if (auto* l = dynamic_cast<eng::ListView*>(n)) return l;
-        return nullptr;
-    }
+    eng::ListView* listOnScreen() const;
 
     static std::string rowText(const eng::ListView* list, long index) { return listkit::rowText(list, index); }
     static std::vector<std::string> rowTexts(const eng::ListView* list) { return listkit::rowTexts(list); }
@@ -48,54 +49,20 @@ protected:
     }
 
     // A finger put on the list, moved `dy` up (negative: down) in a few steps and lifted.
-    void dragList(const eng::ListView* list, float dy) {
-        if (!list) {
-            ADD_FAILURE() << "dragList: no list";
-            return;
-        }
-        const eng::Rect view = list->getViewRect();
-        const eng::Vec2 start(view.getMinX() + 8, view.getMidY());
-        this->touchDown(start.x, start.y);
-        // A drag shorter than the threshold is not a scroll: go past it first, then back
-        // to where the finger stops (the list follows the finger's place, not its path).
-        if (std::fabs(dy) <= eng::ListView::SCROLL_THRESHOLD) {
-            this->touchMove(start.x, start.y + 3 * eng::ListView::SCROLL_THRESHOLD);
-        }
-        const int steps = 4;
-        for (int i = 1; i <= steps; ++i) this->touchMove(start.x, start.y + dy * i / steps);
-        this->touchUp(start.x, start.y + dy);
-    }
-
+    void dragList(const eng::ListView* list, float dy);
     // Drags until the row shows (nothing when it already does). False when there is no such row.
-    bool bringIntoView(eng::ListView* list, long index) {
-        if (!list || !list->getItem(index)) {
-            ADD_FAILURE() << "bringIntoView: no row " << index;
-            return false;
-        }
-        const float target = listkit::offsetShowing(list, index);
-        const float delta = target - list->getScrollOffset();
-        if (delta != 0) dragList(list, delta);
-        return true;
-    }
-
+    bool bringIntoView(eng::ListView* list, long index);
     // Shows the row, then taps the middle of its visible part.
-    bool pickRow(eng::ListView* list, long index) {
-        if (!bringIntoView(list, index)) return false;
-        const eng::Vec2 p = listkit::visibleMiddle(list, list->getItem(index));
-        this->tap(p.x, p.y);
-        return true;
-    }
-
+    bool pickRow(eng::ListView* list, long index);
     // Shows the row, then taps the node (an icon of the row) at its middle.
-    bool tapInRow(eng::ListView* list, long index, const eng::Node* node) {
-        if (!bringIntoView(list, index)) return false;
-        if (!node) {
-            ADD_FAILURE() << "tapInRow: no node";
-            return false;
-        }
-        this->tapNode(node);
-        return true;
-    }
+    bool tapInRow(eng::ListView* list, long index, const eng::Node* node);
+
+private:
+    EngineTest& test_;
 };
 
-using ListTest = ListKit<EngineTest>;
+// An engine fixture with the list kit.
+class ListTest : public EngineTest, public ListKit {
+protected:
+    ListTest() : ListKit(*this) {}
+};

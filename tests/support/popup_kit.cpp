@@ -139,8 +139,10 @@ eng::Node* PopupView::buttonWithImage(const std::string& image) const {
     return nullptr;
 }
 
-namespace popupkit {
+namespace {
 
+// The front-most popup backdrop of the screen: a colour layer at the popup z-order or
+// above, the spinner apart.
 eng::Node* frontBackdrop(Alertas* screen) {
     if (!screen) return nullptr;
     eng::Node* front = nullptr;
@@ -153,7 +155,34 @@ eng::Node* frontBackdrop(Alertas* screen) {
     return front;
 }
 
-std::string describe(const PopupView& p) {
+}  // namespace
+
+PopupView PopupKit::popup() const { return PopupView(frontBackdrop(screen())); }
+
+bool PopupKit::spinnerShowing() const {
+    Alertas* s = screen();
+    return s && s->capaCargando && s->capaCargando->isRunning();
+}
+
+std::string PopupKit::texto(const std::string& clave) { return Utilidades::obtenerCadenaIdioma(clave); }
+
+eng::Node* PopupKit::tapPopupButton(const std::string& text) {
+    PopupView p = popup();
+    eng::Node* b = p ? p.button(text) : nullptr;
+    if (!b) {
+        ADD_FAILURE() << "no popup button reads \"" << text << "\"; popup buttons: " << describe(p);
+        return nullptr;
+    }
+    test_.tapNode(b);
+    return b;
+}
+
+void PopupKit::answerPopup(const std::string& clave) {
+    tapPopupButton(texto(clave));
+    test_.advance(Alertas::RETRASO_CIERRE);
+}
+
+std::string PopupKit::describe(const PopupView& p) {
     if (!p) return "(no popup)";
     std::ostringstream o;
     o << "image \"" << p.image() << "\", buttons [";
@@ -162,7 +191,3 @@ std::string describe(const PopupView& p) {
     o << "], text \"" << p.text() << "\"";
     return o.str();
 }
-
-std::string text(const std::string& clave) { return Utilidades::obtenerCadenaIdioma(clave); }
-
-}  // namespace popupkit

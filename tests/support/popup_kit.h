@@ -63,68 +63,49 @@ private:
     eng::Node* backdrop_ = nullptr;
 };
 
-// The popup kit over any engine-level fixture (EngineTest, or a game fixture built on it).
-template <class Fixture = EngineTest>
-class PopupKit : public Fixture {
-protected:
-    // The screen on show (the running scene's first Alertas child), or nullptr.
-    Alertas* screen() const { return this->template showing<Alertas>(); }
+// The popup kit: a page object over any engine-level fixture, taken by reference. A
+// fixture takes it as a base beside any other kit, so its helpers read as its own:
+//
+//   class MiTest : public GameTest, public PopupKit, public ListKit {
+//   protected:
+//       MiTest() : PopupKit(*this), ListKit(*this) {}
+//   };
+//
+// A kit has no set-up of its own: it makes what it holds on first use, and the fixture's
+// own set-up and tear-down do the rest, whatever the order in which the kits were taken.
+class PopupKit {
+public:
+    // Any fixture built on EngineTest. A template, so that a fixture deriving from the kit
+    // passes *this without it reading as a copy of the kit.
+    template <class Fixture>
+    explicit PopupKit(Fixture& test) : test_(test) {}
 
-    PopupView popup() const { return PopupView(popupBackdrop(screen())); }
+    // The screen on show (the running scene's first Alertas child), or nullptr.
+    Alertas* screen() const { return test_.showing<Alertas>(); }
+
+    PopupView popup() const;
     bool popupShowing() const { return popup().exists(); }
-    bool spinnerShowing() const {
-        Alertas* s = screen();
-        return s && s->capaCargando && s->capaCargando->isRunning();
-    }
+    bool spinnerShowing() const;
 
     // The text of a key in the device language.
-    static std::string texto(const std::string& clave) { return textoDe(clave); }
+    static std::string texto(const std::string& clave);
 
     // Taps a button of the popup by its label's text; fails the test when there is none.
     // Answers the button (nullptr when none). Nothing waits: the close takes 0.2 s.
-    eng::Node* tapPopupButton(const std::string& text) {
-        PopupView p = popup();
-        eng::Node* b = p ? p.button(text) : nullptr;
-        if (!b) {
-            ADD_FAILURE() << "no popup button reads \"" << text << "\"; popup buttons: " << describe(p);
-            return nullptr;
-        }
-        this->tapNode(b);
-        return b;
-    }
+    eng::Node* tapPopupButton(const std::string& text);
     // The player answers: the button labelled with the key's text, then the close delay.
-    void answerPopup(const std::string& clave) {
-        tapPopupButton(texto(clave));
-        this->advance(Alertas::RETRASO_CIERRE);
-    }
+    void answerPopup(const std::string& clave);
     void acceptPopup() { answerPopup("aceptar"); }
     void cancelPopup() { answerPopup("cancelar"); }
 
     static std::string describe(const PopupView& p);
 
 private:
-    static eng::Node* popupBackdrop(Alertas* s);
-    static std::string textoDe(const std::string& clave);
+    EngineTest& test_;
 };
 
-using PopupTest = PopupKit<EngineTest>;
-
-// Out of line so the kit's .cpp holds the engine walking.
-namespace popupkit {
-eng::Node* frontBackdrop(Alertas* screen);
-std::string describe(const PopupView& p);
-std::string text(const std::string& clave);
-}  // namespace popupkit
-
-template <class Fixture>
-eng::Node* PopupKit<Fixture>::popupBackdrop(Alertas* s) {
-    return popupkit::frontBackdrop(s);
-}
-template <class Fixture>
-std::string PopupKit<Fixture>::describe(const PopupView& p) {
-    return popupkit::describe(p);
-}
-template <class Fixture>
-std::string PopupKit<Fixture>::textoDe(const std::string& clave) {
-    return popupkit::text(clave);
-}
+// An engine fixture with the popup kit.
+class PopupTest : public EngineTest, public PopupKit {
+protected:
+    PopupTest() : PopupKit(*this) {}
+};

@@ -33,15 +33,31 @@ public:
     static void reset();
 };
 
-// The one random source of the game: seedable so tests can pin every draw.
+// The game's random source: seedable so tests can pin every draw. It holds separate
+// streams, each with its own generator, so a draw on one never moves another: the
+// shake or a particle that happens to run one frame more does not change what the bot
+// does next.
 class Random {
 public:
+    enum class Stream {
+        // What decides the game: the rules, the bot player's delays, choices and typos,
+        // room names, repairs of a saved ladder.
+        Game,
+        // What only looks: the screen shake, particles, a picture picked at random.
+        Effects,
+    };
+
+    // Every stream at once, each from `s` and its own name, so they never draw alike.
     static void seed(std::uint32_t s);
+    static void seed(Stream stream, std::uint32_t s);
     // Uniform integer in [lo, hi] (both included); lo when hi < lo.
-    static int intInRange(int lo, int hi);
+    static int intInRange(int lo, int hi, Stream stream = Stream::Game);
     // Uniform float in [0, 1).
-    static float unit();
-    static std::mt19937& engine();
+    static float unit(Stream stream = Stream::Game);
+    // A draw in [0, 2^31 - 1], the range of the C library's rand() on the phone, for
+    // rules written as "a draw mod n".
+    static std::uint32_t draw(Stream stream = Stream::Game);
+    static std::mt19937& engine(Stream stream = Stream::Game);
 };
 
 }  // namespace eng

@@ -9,10 +9,14 @@
 //   - labels: their text in their font file (the package's "fonts/RobotoCondensed-
 //     Regular.ttf" when the font cannot be found), size, colour, outline and shadow,
 //     wrapped and aligned within their box;
-//   - edit boxes: the stretched background and the text (or placeholder) shown.
+//   - edit boxes: the stretched background and the text (or placeholder) shown;
+//   - particle emitters: each live particle as the emitter's image stretched to the
+//     particle's size, tinted by its colour at its alpha, added to what lies under it
+//     when the emitter's blending says so; particles that stay where they were emitted
+//     are drawn where they are in the world, the others through the emitter's transform.
 // Every node goes through its full transform (position, anchor, scale, rotation) and
-// its opacity times its ancestors'. Hidden nodes and their trees are skipped. Particle
-// emitters and plain nodes draw nothing of their own.
+// its opacity times its ancestors'. Hidden nodes and their trees are skipped. Plain
+// nodes draw nothing of their own.
 //
 // The canvas is the design space (origin at the lower-left corner, y upwards), stretched
 // to the picture's pixel size; what lies outside it is cut off. The picture starts black.

@@ -1,0 +1,175 @@
+// The placeholder tool: sheets of numbered and of named frames, of one size or of many,
+// laid out without overlap, each frame in a colour of its own and found by name through
+// the engine's frame cache; real art left to the build and every other file made anew
+// when its bytes differ; and manifest
+// lines it cannot make refused with their line number.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "eng/sprite.h"
+#include "support/engine_test.h"
+#include "support/render_kit.h"
+
+namespace {
+
+class PlaceholdersTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        eng::FileUtils::instance().setResourceRoot(out());
+        eng::FileUtils::instance().setSearchPaths({"img"});
+    }
+    void TearDown() override {
+        eng::SpriteFrameCache::instance().removeSpriteFrames();
+        EngineTest::TearDown();
+    }
+
+    std::string out() const { return writablePath() + "package/"; }
+
+    // Runs the tool on `manifest`; answers its exit status and keeps what it printed.
+    int run(const std::string& manifest, const std::string& art = "") {
+        std::ofstream(writablePath() + "manifest.txt") << manifest;
+        const std::string err = writablePath() + "stderr.txt";
+        const std::string cmd = std::string("'") + VORLINDO_PLACEHOLDER_TOOL + "' '" + writablePath() +
+                                "manifest.txt' '" + out() + "'" + (art.empty() ? "" : " '" + art + "'") + " 2> '" +
+                                err + "'";
+        const int status = std::system(cmd.c_str());
+        printed = ScratchDir::read(err);
+        return status;
+    }
+
+    // Width and height of an image file (0, 0 when it cannot be read).
+    static std::pair<int, int> sizeOf(const std::string& path) {
+        int w = 0, h = 0, n = 0;
+        if (!stbi_info(path.c_str(), &w, &h, &n)) return {0, 0};
+        return {w, h};
+    }
+
+    std::string printed;
+};
+
+}  // namespace
+
+TEST_F(PlaceholdersTest, SheetsOfNumberedAndNamedFramesLoadByNameWithTheirSizes) {
+    ASSERT_EQ(run("# a comment, then a blank line\n"
+                  "\n"
+                  "image img/fondo.png 30 20\n"
+                  "sheet img/hoja.plist anim_%d.png 1 3 40 30\n"
+                  "frames img/hoja.plist 20 10 tecla_a.png tecla_b.png\n"
+                  "frames img/hoja.plist 4000 12 ancha.png\n"  // too wide for the first row
+                  "frames img/otra.plist 5 6 a&b<c>.png\n"),
+              0)
+        << printed;
+    EXPECT_EQ(sizeOf(out() + "img/fondo.png"), std::make_pair(30, 20));
+
+    struct Marco {
+        const char* nombre;
+        float ancho, alto;
+    };
+    const Marco marcos[] = {{"anim_1.png", 40, 30}, {"anim_2.png", 40, 30}, {"anim_3.png", 40, 30},
+                            {"tecla_a.png", 20, 10}, {"tecla_b.png", 20, 10}, {"ancha.png", 4000, 12}};
+    eng::SpriteFrameCache& cache = eng::SpriteFrameCache::instance();
+    cache.addSpriteFramesWithFile("hoja.plist");
+    const std::string textura = out() + "img/hoja.png";
+    // One row of 3 x 40 + 2 x 20 points, 30 high, then the wide frame's own row.
+    ASSERT_EQ(sizeOf(textura), std::make_pair(4000, 42));
+    testkit::Shot png = testkit::readPng(textura, 4000, 42);
+    ASSERT_FALSE(png.empty());
+
+    std::vector<eng::Rect> vistos;
+    std::vector<eng::Color4B> colores;
+    for (const Marco& m : marcos) {
+        SCOPED_TRACE(m.nombre);
+        eng::SpriteFrame* f = cache.getSpriteFrameByName(m.nombre);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->getTexturePath(), textura);
+        const eng::Rect& r = f->getRect();
+        EXPECT_EQ(r.size, eng::Size(m.ancho, m.alto));
+        EXPECT_EQ(f->getOriginalSize(), eng::Size(m.ancho, m.alto));
+        EXPECT_GE(r.getMinX(), 0);
+        EXPECT_GE(r.getMinY(), 0);
+        EXPECT_LE(r.getMaxX(), 4000);
+        EXPECT_LE(r.getMaxY(), 42);
+        for (const eng::Rect& o : vistos) {
+            // Frames may touch, never share a pixel.
+            const bool solapan = r.getMinX() < o.getMaxX() && o.getMinX() < r.getMaxX() && r.getMinY() < o.getMaxY() &&
+                                 o.getMinY() < r.getMaxY();
+            EXPECT_FALSE(solapan) << "overlaps a frame at " << o.getMinX() << ", " << o.getMinY();
+        }
+        if (m.alto == 30) {
+            EXPECT_EQ(r.getMinY(), 0) << "the first row";
+        }
+        vistos.push_back(r);
+        // The frame's middle (picture rows run downwards, as the sheet's rectangles do).
+        colores.push_back(png.pixel(static_cast<int>(r.getMidX()), static_cast<int>(r.getMidY())));
+    }
+    for (std::size_t i = 0; i < colores.size(); ++i)
+        for (std::size_t k = i + 1; k < colores.size(); ++k)
+            EXPECT_FALSE(colores[i] == colores[k]) << marcos[i].nombre << " and " << marcos[k].nombre << " look alike";
+
+    // A name with characters the plist must escape.
+    cache.addSpriteFramesWithFile("otra.plist");
+    ASSERT_NE(cache.getSpriteFrameByName("a&b<c>.png"), nullptr);
+    EXPECT_EQ(cache.getSpriteFrameByName("a&b<c>.png")->getRect().size, eng::Size(5, 6));
+}
+
+TEST_F(PlaceholdersTest, RealArtIsLeftToTheBuildAndAnEditedPlaceholderIsPutBack) {
+    const std::string art = writablePath() + "art/";
+    std::filesystem::create_directories(art + "img");
+    std::filesystem::create_directories(out() + "img");
+    // Real art (of any size) gets no placeholder; the build copies it itself.
+    ASSERT_TRUE(testkit::writeSolidPng(art + "img/buena.png", 31, 20, eng::Color4B(1, 2, 3, 255)));
+    ASSERT_TRUE(testkit::writeSolidPng(out() + "img/buena.png", 31, 20, eng::Color4B(1, 2, 3, 255)));
+    const std::string antes = ScratchDir::read(out() + "img/buena.png");
+    // A placeholder edited by hand, even at the right size, is written again.
+    ASSERT_TRUE(testkit::writeSolidPng(out() + "img/tocada.png", 30, 20, eng::Color4B(1, 2, 3, 255)));
+    const std::string tocada = ScratchDir::read(out() + "img/tocada.png");
+    ASSERT_EQ(run("image img/buena.png 30 20\nimage img/tocada.png 30 20\n", art), 0) << printed;
+    EXPECT_EQ(ScratchDir::read(out() + "img/buena.png"), antes);
+    EXPECT_EQ(sizeOf(out() + "img/tocada.png"), std::make_pair(30, 20));
+    EXPECT_NE(ScratchDir::read(out() + "img/tocada.png"), tocada);
+    // A run with nothing to change writes nothing.
+    const auto hora = std::filesystem::last_write_time(out() + "img/tocada.png");
+    ASSERT_EQ(run("image img/buena.png 30 20\nimage img/tocada.png 30 20\n", art), 0) << printed;
+    EXPECT_EQ(std::filesystem::last_write_time(out() + "img/tocada.png"), hora);
+}
+
+TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
+    struct Caso {
+        const char* linea;
+        const char* motivo;  // "" when the line alone says it
+    };
+    const Caso casos[] = {
+        {"imagen img/a.png 10 10", "unknown kind"},
+        {"image img/a.png 0 10", ""},
+        {"image img/a.png 10", ""},
+        {"sheet img/h.plist anim.png 1 3 10 10", ""},         // no %d
+        {"sheet img/h.plist anim_%d_%s.png 1 3 10 10", ""},   // more than printf should read
+        {"sheet img/h.plist anim_%d.png 3 1 10 10", ""},      // last before first
+        {"frames img/h.plist 10 10", "no frame names"},
+        {"frames img/h.plist 10 -1 a.png", ""},
+        {"frames img/h.plist 10 10 a.png b.png a.png", "already"},
+        {"frames img/h.plist 9000 10 a.png", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linea);
+        // A good line first, so the bad one is line 2.
+        EXPECT_NE(run(std::string("image img/ok.png 4 4\n") + c.linea + "\n"), 0);
+        EXPECT_NE(printed.find("manifest.txt:2: cannot make: " + std::string(c.linea)), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.motivo), std::string::npos) << printed;
+    }
+    // Two lines of one sheet may not name the same frame either.
+    EXPECT_NE(run("sheet img/h.plist a_%d.png 1 2 10 10\nframes img/h.plist 5 5 a_2.png\n"), 0);
+    EXPECT_NE(printed.find("manifest.txt:2:"), std::string::npos) << printed;
+    // A sheet that cannot fit a texture is refused as a whole.
+    std::string alta;
+    for (int i = 0; i < 3; ++i) alta += "frames img/alta.plist 4000 3000 f" + std::to_string(i) + ".png\n";
+    EXPECT_NE(run(alta), 0);
+    EXPECT_NE(printed.find("cannot make the sheet img/alta.plist"), std::string::npos) << printed;
+}
