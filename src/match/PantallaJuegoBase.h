@@ -52,6 +52,7 @@
 // duel's own pending steps. An abandon, or an opponent gone for good, stops the duel
 // (pararDuelo): the clock, every pending step of the screen, then the upload.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/Alertas.h"
@@ -219,6 +220,8 @@ private:
     void onLetra(const std::string& letra);
     void instalarReconexion();
     void instalarRevancha(bool aleatoria);
+    // Runs `llamada` after `segundos`, as an action of this screen with that tag.
+    void temporizar(int tag, float segundos, std::function<void()> llamada);
     void vigilarReconexion();
     void pararVigilancia();
     void reintentarReunirse(float retraso);

@@ -2,6 +2,7 @@
 // does: the opponent inactive, back or gone, the own connection lost and the room
 // rejoined, the friend rematch, and what the other device sends.
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,21 +79,21 @@ void PantallaJuegoBase::pararVigilancia() {
     stopAllActionsByTag(TAG_REINTENTO);
 }
 
+void PantallaJuegoBase::temporizar(int tag, float segundos, std::function<void()> llamada) {
+    eng::Action* a = eng::Sequence::create(eng::DelayTime::create(segundos), eng::CallFunc::create(std::move(llamada)));
+    a->setTag(tag);
+    runAction(a);
+}
+
 void PantallaJuegoBase::vigilarReconexion() {
     pararVigilancia();
     reintentarReunirse(RETRASO_REUNIRSE);
-    eng::Action* vigilancia = eng::Sequence::create(eng::DelayTime::create(ESPERA_RECONEXION),
-                                                    eng::CallFunc::create([this]() { timeoutReconectar(); }));
-    vigilancia->setTag(TAG_VIGILANCIA);
-    runAction(vigilancia);
+    temporizar(TAG_VIGILANCIA, ESPERA_RECONEXION, [this]() { timeoutReconectar(); });
 }
 
 void PantallaJuegoBase::reintentarReunirse(float retraso) {
     stopAllActionsByTag(TAG_REINTENTO);
-    eng::Action* intento =
-        eng::Sequence::create(eng::DelayTime::create(retraso), eng::CallFunc::create([]() { conectarRoom(); }));
-    intento->setTag(TAG_REINTENTO);
-    runAction(intento);
+    temporizar(TAG_REINTENTO, retraso, []() { conectarRoom(); });
 }
 
 void PantallaJuegoBase::conectarRoom() {
@@ -115,10 +116,7 @@ void PantallaJuegoBase::onDesconectado() {
     mostrarAlertaConexion("usuario_perdido_conexion");
     pausar();
     stopAllActionsByTag(TAG_VIGILANCIA);
-    eng::Action* espera = eng::Sequence::create(eng::DelayTime::create(ESPERA_CONTRARIO),
-                                                eng::CallFunc::create([this]() { timeout(); }));
-    espera->setTag(TAG_VIGILANCIA);
-    runAction(espera);
+    temporizar(TAG_VIGILANCIA, ESPERA_CONTRARIO, [this]() { timeout(); });
     // The other session answers with event 6, which comes back as onRejoin(true).
     if (LoadBalancingListener* lbl = sesion()) lbl->mandarPing();
 }
@@ -234,10 +232,7 @@ void PantallaJuegoBase::instalarReconexion() {
         accionAlerta = PARTIDA_TR;
         if (LoadBalancingListener* s = sesion()) s->mandarRejoin();
         esperandoReconexion = false;
-        eng::Action* seguir = eng::Sequence::create(eng::DelayTime::create(RETRASO_REANUDAR),
-                                                    eng::CallFunc::create([this]() { reanudar(); }));
-        seguir->setTag(TAG_VIGILANCIA);
-        runAction(seguir);
+        temporizar(TAG_VIGILANCIA, RETRASO_REANUDAR, [this]() { reanudar(); });
     };
     rec->onNoRandom = [this, perdido]() {
         eng::log("no ramdom reconexion");

@@ -77,6 +77,13 @@ protected:
         tablero->accionAlerta = Base::NUEVO_CONTRARIO;
     }
 
+    // The board's leave confirmation, with its action, on show.
+    void confirmacionCon(const char* accion) {
+        tablero->accionAlerta = accion;
+        tablero->mostrarAlertaConfirmacion("abandonar", "pop_ventana.png", "delete_ico.png");
+        advance(0.3);
+    }
+
     static int entero(const rapidjson::Document& d, const char* clave) {
         auto it = d.FindMember(clave);
         return it != d.MemberEnd() && it->value.IsInt() ? it->value.GetInt() : -1;
@@ -480,9 +487,7 @@ TEST_F(JuegoBaseTest, AnAbandonStopsTheDuelFirstAndCountsALostDuelOnlyOnTheLastL
         tablero->abandonadoYo = c.yaDecidido;
         tablero->programarPaso(1.0f);
         tablero->estadisticas->setPreguntasAcertadas(2);
-        tablero->accionAlerta = c.accion;
-        tablero->mostrarAlertaConfirmacion("abandonar", "pop_ventana.png", "delete_ico.png");
-        advance(0.3);
+        confirmacionCon(c.accion);
         acceptPopup();
         advance(1.0);
         ASSERT_TRUE(settleHttp());
@@ -507,9 +512,7 @@ TEST_F(JuegoBaseTest, ACancelledAbandonChangesNothing) {
         SCOPED_TRACE(accion);
         abrir(duelo(true));
         tablero->programarPaso(1.0f);
-        tablero->accionAlerta = accion;
-        tablero->mostrarAlertaConfirmacion("abandonar", "pop_ventana.png", "delete_ico.png");
-        advance(0.3);
+        confirmacionCon(accion);
         cancelPopup();
         EXPECT_EQ(tablero->accionAlerta, "");
         advance(1.0);
@@ -563,9 +566,7 @@ TEST_F(JuegoBaseTest, ARejoinedDuelOrNoActionMakesThePopupsDoNothing) {
         SCOPED_TRACE(accion);
         abrir(duelo(true));
         tablero->programarPaso(2.0f);
-        tablero->accionAlerta = accion;
-        tablero->mostrarAlertaConfirmacion("abandonar", "pop_ventana.png", "");
-        advance(0.3);
+        confirmacionCon(accion);
         acceptPopup();
         tablero->mostrarAlerta("usuario_reconexion");
         advance(0.3);
