@@ -142,15 +142,7 @@ void PantallaJuegoBase::cerrarPopupSinAccion() {
         accionAlerta == PARTIDA_TR) {
         accionAlerta.clear();
     }
-    if (!hayPopup) return;
-    hayPopup = false;
-    if (fondoAlerta) {
-        fondoAlerta->retain();
-        fondoAlerta->autorelease();
-        fondoAlerta->removeFromParentAndCleanup(true);
-    }
-    fondoAlerta = nullptr;
-    capaAlerta = nullptr;
+    cerrarPopupSinHook();
 }
 
 void PantallaJuegoBase::alertaConAccion(const char* accion, const char* clave, const char* imagen, const char* icono) {

@@ -299,6 +299,22 @@ void Alertas::quitarPopup333() {
     }
 }
 
+void Alertas::cerrarPopupSinHook() {
+    if (!hayPopup) return;
+    hayPopup = false;
+    if (cabeceraCompartir && capaAlerta && cabeceraCompartir->getParent() == capaAlerta.get()) {
+        cabeceraCompartir = nullptr;
+    }
+    if (fondoAlerta) {
+        quitarListenersDeHijos(capaAlerta);
+        quitarListenersDeHijos(fondoAlerta);
+        quitarSeguro(fondoAlerta);
+    }
+    fondoAlerta = nullptr;
+    capaAlerta = nullptr;
+    olvidarBotonesPopup();
+}
+
 // ------------------------------------------------------------------ alert and confirmation
 
 void Alertas::mostrarAlerta(const char* clave, const char* imagen, const char* icono) {

@@ -159,6 +159,9 @@ public:
     // Removes the child tagged 333 (the opponent search or the connection overlay) with
     // the flags it set.
     void quitarPopup333();
+    // Closes the modal popup on show at once, without any hook: hayPopup cleared, its
+    // backdrop gone. Nothing when none is on show.
+    void cerrarPopupSinHook();
 
     // --- the friend lists, user search and statistics popups ---
     virtual void mostrarAlertaBuscarUsuariosAmigosEnemigos();
