@@ -117,7 +117,8 @@ void BM_RapidJsonReader(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonReader);
 
-// The reader with the precision the beans use.
+// The library's full-precision reader, for comparison: the beans use the default one, as
+// the full-precision path reads past its own tables on some long numbers.
 void BM_RapidJsonReaderFullPrecision(benchmark::State& state) {
     std::string text = textoDeDiez();
     for (auto _ : state) {

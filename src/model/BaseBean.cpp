@@ -26,7 +26,6 @@ int saturar(std::int64_t x) {
 // What the reader would meet in a text, found in one pass before it runs.
 struct Examen {
     bool demasiadoProfundo = false;  // arrays and objects nested deeper than the bound
-    bool ceroConExponente = false;   // a zero such as 0e50 or 0.000...0 (many digits)
     bool quizaInfinito = false;      // a number that may lie beyond the doubles (2e308)
 };
 
@@ -73,13 +72,10 @@ Examen examinar(const char* s, std::size_t n, int maximo) {
         } else if (c == ']' || c == '}') {
             if (profundidad > 0) --profundidad;
         } else if (c == '-' || (c >= '0' && c <= '9')) {
-            bool cifraNoCero = c >= '1' && c <= '9';
             const char* inicio = p;
-            while (p < fin && ((*p >= '0' && *p <= '9') || *p == '.')) cifraNoCero |= *p++ > '0';
+            while (p < fin && ((*p >= '0' && *p <= '9') || *p == '.')) ++p;
             if (p - inicio >= 300) ex.quizaInfinito = true;
-            if (!cifraNoCero && p - inicio > 15) ex.ceroConExponente = true;  // 0.000...0
             if (p < fin && (*p == 'e' || *p == 'E')) {
-                if (!cifraNoCero) ex.ceroConExponente = true;
                 ex.quizaInfinito = true;
                 ++p;
                 while (p < fin && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-')) ++p;
@@ -284,18 +280,16 @@ bool BaseBean::parsear(rapidjson::Document& doc, const char* text, std::size_t l
     // doubles is read into a document of its own first, which replaces doc only once
     // that has been checked.
     //
-    // Numbers are read with full precision so that a record passed on (to the other
-    // player, into the saved ladder) comes back exactly as it was written: the default,
-    // faster reading can be one unit off in the last place, and a value would then drift
-    // each time it is passed on. The library's precise reading misbehaves on a zero with
-    // a large exponent ("0e50", "0.0000000000000000000000": it shifts by an undefined
-    // amount), so such a text is read the default way (still 0).
+    // Numbers are read the library's default way, never with its full-precision option:
+    // that path reads past the end of its table of powers of ten on a long run of digits
+    // with a large exponent, and this text comes from outside. Every field the game
+    // reads is an integer, a boolean or a text, and those are read exactly; only a
+    // fraction the game never looks at may come back a unit off in its last place.
     rapidjson::Document aparte;
     rapidjson::Document& destino = ex.quizaInfinito ? aparte : doc;
     // With no zero byte before text[length], which is the terminating one, the text is
     // read as a C string: the library's faster stream.
-    if (ex.ceroConExponente) destino.Parse(text);
-    else destino.Parse<rapidjson::kParseFullPrecisionFlag>(text);
+    destino.Parse(text);
     if (destino.HasParseError()) {
         if (registrar) {
             eng::log("JSON no legible: %s (posición %zu)", rapidjson::GetParseError_En(destino.GetParseError()),
