@@ -232,6 +232,8 @@ void PantallaJuegoBase::instalarReconexion() {
         accionAlerta = PARTIDA_TR;
         if (LoadBalancingListener* s = sesion()) s->mandarRejoin();
         esperandoReconexion = false;
+        // Both are in the room again: no alert about a lost connection is pending.
+        contrarioDesconectado = false;
         temporizar(TAG_VIGILANCIA, RETRASO_REANUDAR, [this]() { reanudar(); });
     };
     rec->onNoRandom = [this, perdido]() {

@@ -228,6 +228,7 @@ TEST_F(ReaccionesTest, TheOwnLostConnectionComesBackIntoTheRoomWithWhatWasSentMe
     EXPECT_TRUE(conectadoEnSala()) << "back into the stored room after 1 s";
     EXPECT_EQ(r.oidos(Rival::REJOIN).size(), 1u) << "the rival is told to resume";
     EXPECT_FALSE(tablero->esperandoReconexion);
+    EXPECT_FALSE(tablero->contrarioDesconectado);
     EXPECT_FALSE(popupShowing());
     EXPECT_EQ(tablero->accionAlerta, Base::PARTIDA_TR);
     EXPECT_EQ(takeHooks(), Textos{"letra z"});
