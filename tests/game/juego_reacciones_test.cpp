@@ -141,14 +141,64 @@ TEST_F(ReaccionesTest, AnInactiveOpponentWhoComesBackResumesTheDuel) {
     }
 }
 
-TEST_F(ReaccionesTest, AClockStoppedBeforeThePauseStaysStoppedWhenTheOpponentIsBack) {
-    dueloEnVivo(true);
-    tablero->reloj = false;  // between two questions
-    elRival().guion({{1.0, [](Rival& r) { r.inactivo(); }}, {3.0, [](Rival& r) { r.volver(); }}});
-    advance(4.0);
-    EXPECT_EQ(takeHooks(), Textos{"desconectado"});
-    EXPECT_FALSE(tablero->contrarioDesconectado);
-    EXPECT_FALSE(popupShowing());
+TEST_F(ReaccionesTest, AResumedDuelRestartsTheClockOnlyWhenItRanBeforeThePause) {
+    struct Caso {
+        const char* nombre;
+        bool reloj;
+        bool propia;  // the own connection lost, else the opponent away
+    };
+    const Caso casos[] = {
+        {"the opponent back, the clock running", true, false},
+        {"the opponent back, between two questions", false, false},
+        {"the own rejoin, the clock running", true, true},
+        {"the own rejoin, between two questions", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        dueloEnVivo(true);
+        tablero->reloj = c.reloj;
+        if (c.propia) {
+            rt::Service::shared()->cutConnection(cliente());
+        } else {
+            elRival().guion({{1.0, [](Rival& r) { r.inactivo(); }}, {3.0, [](Rival& r) { r.volver(); }}});
+        }
+        advance(4.0);
+        EXPECT_EQ(takeHooks(), c.reloj ? (Textos{"desconectado", "reconectado"}) : Textos{"desconectado"});
+        EXPECT_EQ(tablero->reloj, c.reloj);
+        EXPECT_FALSE(tablero->contrarioDesconectado);
+        EXPECT_TRUE(conectadoEnSala());
+    }
+}
+
+TEST_F(ReaccionesTest, AConnectionThatCompletesEitherRejoinsTheDuelsRoomOrSeeksTheRematch) {
+    struct Caso {
+        const char* nombre;
+        bool salaGuardada;
+        bool dueloTerminado;
+        bool reune;
+    };
+    const Caso casos[] = {
+        {"a room still the player's, the duel running: back into it, nothing else", true, false, true},
+        {"a room of a duel that is over: forgotten, the rematch", true, true, false},
+        {"no room: the rematch", false, true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObjPhoton::reset();
+        bringRealtimeTo(rt::JoinedLobby);
+        abrir(duelo(false));
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_ROOM, c.salaGuardada ? "900" : "");
+        tablero->abandonadoYo = c.dueloTerminado;
+        clearLog();
+        // The session reports the connection as it does when one completes.
+        sesion()->onConectado(true, false);
+        EXPECT_EQ(logged("uniendose a partida activa"), c.reune);
+        EXPECT_EQ(logged("busca partida para 900"), !c.reune) << "the rematch joins by the duel's name";
+        EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_ROOM), c.reune ? "900" : "");
+        ASSERT_NE(sesion()->getListenerPartidas(), nullptr);
+        advance(1.0);
+        EXPECT_EQ(loggedCount("conectarRoom "), c.reune ? 1u : 0u);
+    }
 }
 
 TEST_F(ReaccionesTest, AnOpponentAwayTenSecondsIsReplacedByTheBotOrReportedGone) {
@@ -305,14 +355,17 @@ TEST_F(ReaccionesTest, ADecidedLadderDuelGoesToTheLadderOnceAndLeavesTheRoom) {
 }
 
 TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
+    enum class Quien { RIVAL, JUGADOR, A_LA_VEZ };
     struct Caso {
         const char* nombre;
-        bool rivalPrimero;
+        Quien primero;
     };
     const Caso casos[] = {
-        {"the rival asked first: its room is joined", true},
-        {"the player asked first: the room is made and the rival joins it", false},
+        {"the rival asked first: its room is joined", Quien::RIVAL},
+        {"the player asked first: the room is made and the rival joins it", Quien::JUGADOR},
+        {"both at once: the player's room cannot be made, the rival's is joined", Quien::A_LA_VEZ},
     };
+    const std::string sala = std::to_string(kIdPartida);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
         TableroVivoPrueba::creadas = 0;
@@ -330,18 +383,26 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
         Rival& r = elRival();
         r.abandonar();
         advance(6.0);
-        if (c.rivalPrimero) {
-            ASSERT_TRUE(r.crearSalaPara(std::to_string(kIdPartida), "es"));
+        if (c.primero == Quien::RIVAL) {
+            ASSERT_TRUE(r.crearSalaPara(sala, "es"));
         }
         r.olvidar();
+        clearLog();
         // The rematch button: the search popup and a new connection.
         tablero->abandonadoYo = true;
         sesion()->connect("ana");
+        if (c.primero == Quien::A_LA_VEZ) {
+            // The rival makes the room right after the player's search found none.
+            for (int i = 0; i < 30 && !logged("UNIRSE A"); ++i) advance(0.01);
+            ASSERT_TRUE(logged("UNIRSE A"));
+            ASSERT_TRUE(r.crearSalaPara(sala, "es"));
+        }
         advance(0.5);
-        if (!c.rivalPrimero) {
+        if (c.primero == Quien::JUGADOR) {
             EXPECT_EQ(cliente().state(), rt::Joined) << "no room of that name: made";
-            EXPECT_EQ(cliente().joinedRoom().name(), std::to_string(kIdPartida));
-            ASSERT_TRUE(r.unirsePorNombre(std::to_string(kIdPartida), "es"));
+            EXPECT_EQ(cliente().joinedRoom().name(), sala);
+            EXPECT_EQ(loggedCount("Joining Random Room"), 1u) << "made: no search by name after it";
+            ASSERT_TRUE(r.unirsePorNombre(sala, "es"));
             r.unido();
             advance(0.2);
             EXPECT_EQ(cuantas(takeHooks(), "crearPartida 42 rival "), 1u) << "the joiner's event 1 starts the set-up";
@@ -350,6 +411,7 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
             continue;
         }
         EXPECT_EQ(cliente().state(), rt::Joined);
+        EXPECT_EQ(r.dispositivo().room().playerCount(), 2) << "in the rival's room";
         ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u) << "joined: event 1 with the own id and name";
         const rt::Table* datos = r.oidos(Rival::UNIDO)[0].payload.asTable();
         ASSERT_NE(datos, nullptr);
