@@ -47,6 +47,13 @@
 // moves on once. Each upload keeps its own body and re-send count (20 re-sends); when the
 // last one fails while the player waits for it, an alert "ERROR_CONEXION" offers the way on.
 //
+// For the boards. A decided duel: show its presenter, set abandonadoYo and accionAlerta =
+// "NUEVO_CONTRARIO"; the presenter's end (terminaPresentador, not onCancel) uploads and
+// moves on. A board that overrides onCancel, onConfirmar or terminaPresentador calls this
+// base's version. Its timed steps are untagged actions of the board itself, so that
+// pararDuelo cancels them and the reconnection reactions leave them running. The ladder
+// puts its own handlers into the slots it needs right after this base's initialisation.
+//
 // Timers. The reconnection watchdogs are actions of this screen tagged TAG_VIGILANCIA
 // (and TAG_REINTENTO for the rejoin attempts); the reactions stop only those, never the
 // duel's own pending steps. An abandon, or an opponent gone for good, stops the duel
