@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cuentas_fixture.h"
+#include "support/local_game_server.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
@@ -199,5 +200,73 @@ INSTANTIATE_TEST_SUITE_P(
                   f.tapText(f.texto("jugar"));
               }}),
     [](const ::testing::TestParamInfo<WayIn>& c) { return std::string(c.param.nombre); });
+
+// ---------------------------------------------------------------- against the game server
+
+// The screens against this machine's own game server: what they send is understood and
+// what they store from its answers is an account it knows.
+TEST_F(CuentasTest, EachWayInWorksAgainstTheGameServer) {
+    server.reset();
+    LocalGameServer juego;
+    ASSERT_TRUE(juego.ready()) << juego.log();
+    juego.pointTheGame();
+
+    // A guest.
+    abrir<PantallaEntrada>();
+    tapText(texto("texto_invitado"));
+    esperarRespuestas();
+    const int invitado = idGuardado();
+    EXPECT_GE(invitado, 1);
+    EXPECT_TRUE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO));
+    EXPECT_FALSE(textoGuardado(BDLocal::BD_LOCAL_TOKEN).empty());
+    EXPECT_EQ(PrincipalDePrueba::creadas, 1);
+
+    // A new account, typed with spaces around the name and the e-mail address.
+    abrir<PantallaNuevoUsuario>();
+    escribir("usuario", " Marisa ");
+    escribir("clave", "secreta1");
+    escribir("clave_repetir", "secreta1");
+    escribir("correo_desc_mail", " marisa@correo.es ");
+    tapText(texto("jugar"));
+    esperarRespuestas();
+    const int cuenta = idGuardado();
+    ASSERT_GE(cuenta, 1);
+    EXPECT_NE(cuenta, invitado);
+    EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "Marisa");
+    EXPECT_EQ(PrincipalDePrueba::creadas, 2);
+
+    // The same account logged in again, and a wrong password refused.
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 0);
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, "");
+    abrir<PantallaLogin>();
+    escribir("usuario", "Marisa");
+    escribir("clave", "otra");
+    tapText(texto("jugar"));
+    esperarRespuestas();
+    EXPECT_EQ(idGuardado(), 0);
+    ASSERT_FALSE(alertaMostrada().empty());
+    acceptPopup();
+    clearEditBox(texto("clave"));
+    escribir("clave", "secreta1");
+    tapText(texto("jugar"));
+    esperarRespuestas();
+    EXPECT_EQ(idGuardado(), cuenta);
+    EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "Marisa");
+    EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_MAIL_USUARIO), "marisa@correo.es");
+    EXPECT_EQ(PrincipalDePrueba::creadas, 3);
+
+    // A Facebook player.
+    abrir<PantallaEntrada>();
+    tapText(texto("texto_login_fb"));
+    java.answer("loginFBCompleto", eng::Value(eng::ValueMap{{"idFB", eng::Value("fb-1234")},
+                                                            {"nombre", eng::Value("Ana Face")},
+                                                            {"email", eng::Value("ana@face.es")}}));
+    frame();
+    esperarRespuestas();
+    EXPECT_GE(idGuardado(), 1);
+    EXPECT_NE(idGuardado(), cuenta);
+    EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_ID_FB), "fb-1234");
+    EXPECT_EQ(PrincipalDePrueba::creadas, 4);
+}
 
 }  // namespace
