@@ -12,6 +12,7 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaJugarSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
@@ -52,6 +53,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;
