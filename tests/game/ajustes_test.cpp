@@ -33,8 +33,8 @@ const Valor kValoresDeAna[] = {
     {BDLocal::BD_LOCAL_LOGROS_NUEVOS, "1,5,"},
     {BDLocal::BD_LOCAL_VIBRACION_JUEGO, "true"},
     {BDLocal::IDIOMA_PANEL, "en"},
-    {"HAY_PETICION", R"({"accion":"mandar_estadis","idUsuario":7})"},
-    {"PUNTUAR_APP", "12"},
+    {BDLocal::HAY_PETICION, R"({"accion":"mandar_estadis","idUsuario":7})"},
+    {BDLocal::PUNTUAR_APP, "12"},
 };
 constexpr const char* kDispositivo = "dispositivo-de-ana";
 constexpr const char* kPais = "es_ES";
