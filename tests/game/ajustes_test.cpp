@@ -10,6 +10,7 @@
 #include "platform/java_bridge.h"
 #include "platform/realtime/client.h"
 #include "realtime/ObjPhoton.h"
+#include "support/local_game_server.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
 
 namespace {
 
-// An entry screen that logs in the way the log-in screen does: it writes the first-run
-// defaults when they are due, sends the log-in through the request cycle and stores the
-// account the server answers, then goes on to the main screen.
+// An entry screen that enters the way the entry and log-in screens do: it writes the
+// first-run defaults when they are due, sends a guest entry or a log-in through the
+// request cycle, stores the account the server answers and goes on to the main screen.
 class EntradaQueEntra : public Alertas {
 public:
     FABRICA_PANTALLA(EntradaQueEntra)
@@ -150,11 +151,21 @@ public:
         Usuario pide;
         pide.setNombre(nombre);
         pide.setString("pass", clave);
+        enviar(pide, Constantes::ACCION_LOGIN, false);
+    }
+    void entrarComoInvitado() {
+        Usuario pide;
+        enviar(pide, Constantes::ACCION_ALTA_INVITADO, true);
+    }
+
+private:
+    void enviar(Usuario& pide, const char* accion, bool invitado) {
+        invitado_ = invitado;
         OpcionesPeticion sinCuenta;
         sinCuenta.conIdUsuario = false;
-        enviarPeticion(pide, Constantes::ACCION_LOGIN, {this, &EntradaQueEntra::recibirLogin}, sinCuenta);
+        enviarPeticion(pide, accion, {this, &EntradaQueEntra::recibir}, sinCuenta);
     }
-    void recibirLogin(eng::HttpClient*, eng::HttpResponse* response) {
+    void recibir(eng::HttpClient*, eng::HttpResponse* response) {
         Usuario respuesta;
         std::string error;
         if (!recibirRespuesta(response, respuesta, error)) return mostrarAlerta(error);
@@ -162,8 +173,10 @@ public:
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, respuesta.getString("nombre"));
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, respuesta.getString("mail"));
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, respuesta.getString("token"));
+        if (invitado_) BDLocal::setTrueForKey(BDLocal::BD_LOCAL_SOY_INVITADO);
         irA(Pantallas::principal());
     }
+    bool invitado_ = false;
 };
 
 }  // namespace
@@ -215,4 +228,82 @@ TEST_F(AjustesCuentaTest, AfterALogOutTheNextPlayerLogsInWithNothingOfTheFirstLe
     EXPECT_STREQ(cambio["nombre"].GetString(), "berta");
     EXPECT_EQ(cambio["idUsuario"].GetInt(), 8);
     EXPECT_STREQ(cambio["token"].GetString(), "token-berta");
+}
+
+// Against the game server of this machine: a guest enters, becomes a full user and
+// changes the password, logs out, and another player logs in on the same device and
+// works with an account of her own.
+TEST_F(AjustesCuentaTest, AGuestConvertsLogsOutAndTheNextPlayerWorksWithHerOwnAccountOnTheGameServer) {
+    LocalGameServer real;
+    ASSERT_TRUE(real.ready()) << real.log();
+    ASSERT_EQ(real.post(R"({"accion":"crear_usuario_sin_correo","nombre":"berta","pass":"clave-b",)"
+                        R"("mail":"berta@correo.es","version":"1"})")
+                  .status,
+              200);
+    real.pointTheGame();
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_UID, kDispositivo);
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, -1);
+    Pantallas::sustituirEntrada([] { return EntradaQueEntra::createScene(); });
+    const auto alertaTras = [&](eng::Vec2 boton) {
+        tap(boton);
+        EXPECT_TRUE(settleHttp());
+        advance(0.3);
+        const std::string texto = popup().text();
+        if (popupShowing()) acceptPopup();
+        return texto;
+    };
+
+    abrir<EntradaQueEntra>()->entrarComoInvitado();
+    ASSERT_TRUE(settleHttp());
+    ASSERT_EQ(pantallaEnCurso(), "") << "on the way to the main screen";
+    advance(Alertas::TIEMPO_TRANSICION);
+    const std::string invitado = BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO);
+    ASSERT_FALSE(invitado.empty());
+    ASSERT_TRUE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO));
+
+    // The guest takes a name and a password, then changes the password.
+    abrir<PantallaAjustesUsuario>();
+    clearEditBox(texto("usuario"));
+    typeInto(texto("usuario"), " carla ");
+    typeInto(texto("clave_nueva"), "clave-c");
+    typeInto(texto("repetir_pass"), "clave-c");
+    tap(350, 400);
+    ASSERT_TRUE(settleHttp());
+    advance(Alertas::TIEMPO_TRANSICION);
+    ASSERT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "carla");
+    EXPECT_FALSE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO));
+    typeInto(texto("clave_anterior"), "clave-c");
+    typeInto(texto("clave_nueva"), "clave-c2");
+    typeInto(texto("repetir_pass"), "clave-c2");
+    EXPECT_EQ(alertaTras({350, 165}), texto("CLAVE_CAMBIADA"));
+    const std::string tokenCarla = BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN);
+
+    // Log-out from the settings, and Berta logs in.
+    abrir<PantallaAjustes>();
+    moverCon([&] { tap(400, 375); });
+    ASSERT_NE(showing<EntradaQueEntra>(), nullptr);
+    showing<EntradaQueEntra>()->entrar("berta", "clave-b");
+    ASSERT_TRUE(settleHttp());
+    advance(Alertas::TIEMPO_TRANSICION);
+    EXPECT_EQ(pantallaEnCurso(), "principal");
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "berta");
+    EXPECT_NE(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), tokenCarla);
+    EXPECT_FALSE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO));
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_UID), kDispositivo);
+
+    // Her account settings hold her details, and the server takes her changes as hers.
+    abrir<PantallaAjustesUsuario>();
+    EXPECT_EQ(findEditBox(texto("usuario"))->getText(), "berta");
+    EXPECT_EQ(findEditBox(PantallaAjustesUsuario::EJEMPLO_CORREO)->getText(), "berta@correo.es");
+    clearEditBox(texto("usuario"));
+    typeInto(texto("usuario"), "berta2");
+    typeInto(texto("clave"), "clave-b");
+    EXPECT_EQ(alertaTras({350, 455}), texto("MAIL_CAMBIADO"));
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "berta2");
+    // The password change names the account by its new stored name.
+    typeInto(texto("clave_anterior"), "clave-b");
+    typeInto(texto("clave_nueva"), "clave-b2");
+    typeInto(texto("repetir_pass"), "clave-b2");
+    EXPECT_EQ(alertaTras({350, 165}), texto("CLAVE_CAMBIADA"));
 }
