@@ -10,6 +10,7 @@
 #include "platform/java_bridge.h"
 #include "platform/realtime/client.h"
 #include "realtime/ObjPhoton.h"
+#include "services/Despliegue.h"
 #include "support/local_game_server.h"
 
 namespace {
@@ -51,12 +52,16 @@ protected:
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_PAIS, kPais);
     }
 
-    // What the store holds after a log-out, in memory and, read back, in its file.
-    void esperarSoloElDispositivo() {
+    // What the store holds after a log-out, in memory and, read back, in its file (a run
+    // without a valid settings key has no file).
+    void esperarSoloElDispositivo(bool sinFichero = false) {
         for (bool releido : {false, true}) {
             SCOPED_TRACE(releido ? "read back from the file" : "in memory");
+            if (releido && sinFichero) break;
             if (releido) eng::SettingsStore::instance().reload();
-            EXPECT_EQ(eng::SettingsStore::instance().size(), 4u);
+            if (!sinFichero) {
+                EXPECT_EQ(eng::SettingsStore::instance().size(), 4u);
+            }
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_UID), kDispositivo);
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PAIS), kPais);
             EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), -1);
@@ -94,15 +99,18 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
     struct Caso {
         const char* nombre;
         int estado;  // the realtime client's, -1: no session was ever made
+        bool sinClave = false;  // the run keeps its settings in memory
     };
     const Caso casos[] = {
         {"no realtime session", -1},
         {"in the lobby", rt::JoinedLobby},
         {"in a room", rt::Joined},
         {"already disconnected", rt::Disconnected},
+        {"without a valid settings key", rt::JoinedLobby, true},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
+        if (c.sinClave) Despliegue::fijar(Despliegue::CLAVE_AJUSTES, "corta");
         cuentaDeAna();
         bringRealtimeTo(c.estado);
         abrir<PantallaAjustes>();
@@ -122,7 +130,7 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
         EXPECT_EQ(id.asInt(), kMiId);
         EXPECT_FALSE(platform::JavaBridge::hasCallback("refrescar"));
 
-        esperarSoloElDispositivo();
+        esperarSoloElDispositivo(c.sinClave);
         if (ObjPhoton* photon = ObjPhoton::getInstance()) {
             EXPECT_EQ(photon->lbl->getClient()->state(), rt::Disconnected);
         }
