@@ -21,6 +21,11 @@ bool leerEnviado(eng::HttpResponse* response, Usuario& enviado) {
     return !enviado.parseFallido();
 }
 
+// A label of the forms: the key's text, 28 pt, in a box that high, left and top.
+Elemento etiqueta(const char* clave, float x, float y, float ancho) {
+    return Elemento::texto(clave, x, y, 28).caja(ancho, 50);
+}
+
 }  // namespace
 
 bool PantallaAjustesUsuario::init() {
@@ -61,9 +66,6 @@ void PantallaAjustesUsuario::ponerAceptar(float y, const char* registro, void (P
 }
 
 void PantallaAjustesUsuario::ponerInvitado() {
-    const auto etiqueta = [](const char* clave, float x, float y, float ancho) {
-        return Elemento::texto(clave, x, y, 28).caja(ancho, 50);
-    };
     ponerElementos(this, {etiqueta("texto_cambiar_usuario", 240, 640, 390), etiqueta("usuario", 120, 580, 150)});
     campoUsuario = campo(Utilidades::obtenerCadenaIdioma("usuario"), 340, 585, 220, LARGO_USUARIO, 0);
     campoUsuario->setText(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO));
@@ -75,9 +77,6 @@ void PantallaAjustesUsuario::ponerInvitado() {
 }
 
 void PantallaAjustesUsuario::ponerUsuario() {
-    const auto etiqueta = [](const char* clave, float x, float y, float ancho) {
-        return Elemento::texto(clave, x, y, 28).caja(ancho, 50);
-    };
     ponerElementos(this, {etiqueta("usuario", 120, 640, 150)});
     campoUsuario = campo(Utilidades::obtenerCadenaIdioma("usuario"), 300, 645, 300, LARGO_USUARIO, 0);
     campoUsuario->setText(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO));

@@ -102,9 +102,10 @@ TEST_F(AjustesJuegoTest, EachSwitchStoresItsOppositeShowsItAndSendsTheNewState) 
             }
             EXPECT_EQ(valores(), esperados) << "no other switch moves";
             if (*f.mensaje) {
-                ASSERT_EQ(java.messages().size(), 1u);
-                EXPECT_EQ(java.messages()[0].name, f.mensaje);
-                const eng::Value& v = java.messages()[0].values;
+                const auto enviados = java.messages();
+                ASSERT_EQ(enviados.size(), 1u);
+                EXPECT_EQ(enviados[0].name, f.mensaje);
+                const eng::Value& v = enviados[0].values;
                 EXPECT_EQ(v.asMap().size(), 1u);
                 EXPECT_TRUE(v.member(f.valor).isString());
                 EXPECT_EQ(v.member(f.valor).asString(), antes ? "0" : "1");
