@@ -9,6 +9,7 @@
 #include "services/Chistes.h"
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
+#include "ui/LoginFBEnCurso.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void olvidarEstadoDelJuego() {
     Pantallas::reset();
     PantallasCuenta::reset();
     Constantes::reiniciar();
+    LoginFBEnCurso::olvidar();
     BDLocal::observarEscrituras(nullptr);
     BDLocal::olvidarValoresEnMemoria();
     Despliegue::recargar();
