@@ -7,19 +7,12 @@
 #include "eng/sprite.h"
 #include "model/Constantes.h"
 #include "model/Usuario.h"
+#include "screens/Cuenta.h"
 #include "screens/PantallaAjustes.h"
 #include "services/BDLocal.h"
 #include "services/Utilidades.h"
 
 namespace {
-
-// The body the answered request was sent with: what the screen stores after an accepted
-// change is what it sent, whatever the boxes hold by the time the answer comes.
-bool leerEnviado(eng::HttpResponse* response, Usuario& enviado) {
-    if (!response || !response->request()) return false;
-    enviado.deserialize(response->request()->requestData().c_str());
-    return !enviado.parseFallido();
-}
 
 // A label of the forms: the key's text, 28 pt, in a box that high, left and top.
 Elemento etiqueta(const char* clave, float x, float y, float ancho) {
@@ -46,13 +39,6 @@ bool PantallaAjustesUsuario::init() {
     return true;
 }
 
-eng::EditBox* PantallaAjustesUsuario::campo(const std::string& placeholder, float x, float y, float ancho, int largo,
-                                            int tipo) {
-    eng::EditBox* caja = Utilidades::campoInput(placeholder, eng::Vec2(x, y), eng::Size(ancho, 50), largo, tipo);
-    addChild(caja);
-    return caja;
-}
-
 void PantallaAjustesUsuario::ponerAceptar(float y, const char* registro, void (PantallaAjustesUsuario::*mandar)()) {
     eng::Sprite* boton = nullptr;
     ponerElementos(this, {Elemento::imagen("bt_verde.png", 350, y)
@@ -66,33 +52,42 @@ void PantallaAjustesUsuario::ponerAceptar(float y, const char* registro, void (P
 }
 
 void PantallaAjustesUsuario::ponerInvitado() {
-    ponerElementos(this, {etiqueta("texto_cambiar_usuario", 240, 640, 390), etiqueta("usuario", 120, 580, 150)});
-    campoUsuario = campo(Utilidades::obtenerCadenaIdioma("usuario"), 340, 585, 220, LARGO_USUARIO, 0);
+    ponerElementos(this, {
+        etiqueta("texto_cambiar_usuario", 240, 640, 390),
+        etiqueta("usuario", 120, 580, 150),
+        Elemento::campo("usuario", 340, 585, 220, 50, LARGO_USUARIO, 0).en(&campoUsuario),
+        etiqueta("clave_nueva", 145, 520, 200),
+        Elemento::campo("clave_nueva", 340, 525, 220, 50, LARGO_CLAVE, 1).en(&campoClaveNueva),
+        etiqueta("repetir_pass", 145, 460, 200),
+        Elemento::campo("repetir_pass", 340, 465, 220, 50, LARGO_CLAVE, 1).en(&campoRepetirClave),
+    });
     campoUsuario->setText(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO));
-    ponerElementos(this, {etiqueta("clave_nueva", 145, 520, 200)});
-    campoClaveNueva = campo(Utilidades::obtenerCadenaIdioma("clave_nueva"), 340, 525, 220, LARGO_CLAVE, 1);
-    ponerElementos(this, {etiqueta("repetir_pass", 145, 460, 200)});
-    campoRepetirClave = campo(Utilidades::obtenerCadenaIdioma("repetir_pass"), 340, 465, 220, LARGO_CLAVE, 1);
     ponerAceptar(400, "b3", &PantallaAjustesUsuario::mandarCambioInvitadoPorUsuarioServidor);
 }
 
 void PantallaAjustesUsuario::ponerUsuario() {
-    ponerElementos(this, {etiqueta("usuario", 120, 640, 150)});
-    campoUsuario = campo(Utilidades::obtenerCadenaIdioma("usuario"), 300, 645, 300, LARGO_USUARIO, 0);
+    ponerElementos(this, {
+        etiqueta("usuario", 120, 640, 150),
+        Elemento::campo("usuario", 300, 645, 300, 50, LARGO_USUARIO, 0).en(&campoUsuario),
+        etiqueta("correo", 120, 580, 150),
+        // The example address is no key of the tables: it shows as it is.
+        Elemento::campo(EJEMPLO_CORREO, 300, 585, 300, 50, LARGO_CORREO, 2).en(&campoCorreo),
+        etiqueta("clave", 120, 520, 150),
+        Elemento::campo("clave", 300, 525, 300, 50, LARGO_CLAVE, 1).en(&campoClave),
+    });
     campoUsuario->setText(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO));
-    ponerElementos(this, {etiqueta("correo", 120, 580, 150)});
-    campoCorreo = campo(EJEMPLO_CORREO, 300, 585, 300, LARGO_CORREO, 2);
     campoCorreo->setText(BDLocal::getStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO));
-    ponerElementos(this, {etiqueta("clave", 120, 520, 150)});
-    campoClave = campo(Utilidades::obtenerCadenaIdioma("clave"), 300, 525, 300, LARGO_CLAVE, 1);
     ponerAceptar(455, "b2", &PantallaAjustesUsuario::mandarUsuarioServidor);
 
-    ponerElementos(this, {etiqueta("cambiar_pass", 240, 420, 390), etiqueta("clave_anterior", 145, 360, 200)});
-    campoClaveAnterior = campo(Utilidades::obtenerCadenaIdioma("clave_anterior"), 340, 365, 220, LARGO_CLAVE, 1);
-    ponerElementos(this, {etiqueta("clave_nueva", 145, 300, 200)});
-    campoClaveNueva = campo(Utilidades::obtenerCadenaIdioma("clave_nueva"), 340, 305, 220, LARGO_CLAVE, 1);
-    ponerElementos(this, {etiqueta("repetir_pass", 145, 240, 200)});
-    campoRepetirClave = campo(Utilidades::obtenerCadenaIdioma("repetir_pass"), 340, 245, 220, LARGO_CLAVE, 1);
+    ponerElementos(this, {
+        etiqueta("cambiar_pass", 240, 420, 390),
+        etiqueta("clave_anterior", 145, 360, 200),
+        Elemento::campo("clave_anterior", 340, 365, 220, 50, LARGO_CLAVE, 1).en(&campoClaveAnterior),
+        etiqueta("clave_nueva", 145, 300, 200),
+        Elemento::campo("clave_nueva", 340, 305, 220, 50, LARGO_CLAVE, 1).en(&campoClaveNueva),
+        etiqueta("repetir_pass", 145, 240, 200),
+        Elemento::campo("repetir_pass", 340, 245, 220, 50, LARGO_CLAVE, 1).en(&campoRepetirClave),
+    });
     ponerAceptar(165, "b1", &PantallaAjustesUsuario::mandarCambioClaveServidor);
 }
 
@@ -114,17 +109,24 @@ std::string PantallaAjustesUsuario::recortado(const eng::EditBox* caja) {
     return Utilidades::trim(texto);
 }
 
-void PantallaAjustesUsuario::alerta(const std::string& clave) { mostrarAlerta(clave, "", ""); }
-
 // ---------------------------------------------------------------- name and e-mail
 
 void PantallaAjustesUsuario::mandarUsuarioServidor() {
     const std::string nombre = recortado(campoUsuario);
     const std::string correo = recortado(campoCorreo);
     const std::string clave = recortado(campoClave);
-    if (nombre.empty() || correo.empty() || clave.empty()) return alerta("error_campos");
-    if (nombre.size() < CORTO_USUARIO) return alerta("error_usuario_corto_largo");
-    if (!Utilidades::isValidEmailAddress(correo)) return alerta("ERROR_LOCAL_MAIL");
+    if (nombre.empty() || correo.empty() || clave.empty()) {
+        mostrarAlerta("error_campos");
+        return;
+    }
+    if (nombre.size() < CORTO_USUARIO) {
+        mostrarAlerta("error_usuario_corto_largo");
+        return;
+    }
+    if (!Utilidades::isValidEmailAddress(correo)) {
+        mostrarAlerta("ERROR_LOCAL_MAIL");
+        return;
+    }
 
     Usuario pide;
     pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
@@ -139,15 +141,19 @@ void PantallaAjustesUsuario::mandarUsuarioServidor() {
 void PantallaAjustesUsuario::repuestaUsuarioServidor(eng::HttpClient*, eng::HttpResponse* response) {
     Usuario respuesta;
     std::string error;
-    if (!recibirRespuesta(response, respuesta, error)) return alerta(respuesta.getMensaje());
+    if (!recibirRespuesta(response, respuesta, error)) {
+        mostrarAlerta(respuesta.getMensaje());
+        return;
+    }
     Usuario enviado;
-    if (leerEnviado(response, enviado)) {
+    Cuenta::leerEnviado(response, enviado);
+    if (enviado.has("nombreNuevo")) {
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, enviado.getString("nombreNuevo"));
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, enviado.getString("mail"));
     } else {
         eng::log("ERROR: the name change was accepted but its request cannot be read; nothing stored");
     }
-    alerta("MAIL_CAMBIADO");
+    mostrarAlerta("MAIL_CAMBIADO");
 }
 
 // ---------------------------------------------------------------- password
@@ -157,9 +163,18 @@ void PantallaAjustesUsuario::mandarCambioClaveServidor() {
     const std::string anterior = recortado(campoClaveAnterior);
     const std::string nueva = recortado(campoClaveNueva);
     const std::string repetida = recortado(campoRepetirClave);
-    if (anterior.empty() || nueva.empty() || repetida.empty()) return alerta("ERROR_LOCAL_CAMBIAR_AJUSTES_USU");
-    if (nueva != repetida) return alerta("ERROR_LOCAL_CLAVES_DISTINTAS");
-    if (anterior == nueva) return alerta("ERROR_LOCAL_MISMA_CLAVE_ANTERIOR");
+    if (anterior.empty() || nueva.empty() || repetida.empty()) {
+        mostrarAlerta("ERROR_LOCAL_CAMBIAR_AJUSTES_USU");
+        return;
+    }
+    if (nueva != repetida) {
+        mostrarAlerta("ERROR_LOCAL_CLAVES_DISTINTAS");
+        return;
+    }
+    if (anterior == nueva) {
+        mostrarAlerta("ERROR_LOCAL_MISMA_CLAVE_ANTERIOR");
+        return;
+    }
 
     Usuario pide;
     pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
@@ -177,9 +192,10 @@ void PantallaAjustesUsuario::repuestaCambioClaveServidor(eng::HttpClient*, eng::
     std::string error;
     if (!recibirRespuesta(response, respuesta, error)) {
         eng::log("ERROR no controlado");
-        return alerta(respuesta.getMensaje());
+        mostrarAlerta(respuesta.getMensaje());
+        return;
     }
-    alerta("CLAVE_CAMBIADA");
+    mostrarAlerta("CLAVE_CAMBIADA");
 }
 
 // ---------------------------------------------------------------- guest conversion
@@ -188,8 +204,14 @@ void PantallaAjustesUsuario::mandarCambioInvitadoPorUsuarioServidor() {
     const std::string nombre = recortado(campoUsuario);
     const std::string nueva = recortado(campoClaveNueva);
     const std::string repetida = recortado(campoRepetirClave);
-    if (nombre.empty() || nueva.empty() || repetida.empty()) return alerta("ERROR_LOCAL_CAMBIAR_AJUSTES_USU");
-    if (nueva != repetida) return alerta("ERROR_LOCAL_CLAVES_DISTINTAS");
+    if (nombre.empty() || nueva.empty() || repetida.empty()) {
+        mostrarAlerta("ERROR_LOCAL_CAMBIAR_AJUSTES_USU");
+        return;
+    }
+    if (nueva != repetida) {
+        mostrarAlerta("ERROR_LOCAL_CLAVES_DISTINTAS");
+        return;
+    }
 
     Usuario pide;
     pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
@@ -206,10 +228,12 @@ void PantallaAjustesUsuario::repuestaCambioInvitadoPorUsuarioServidor(eng::HttpC
     std::string error;
     if (!recibirRespuesta(response, respuesta, error)) {
         eng::log("ERROR no controlado");
-        return alerta(respuesta.getMensaje());
+        mostrarAlerta(respuesta.getMensaje());
+        return;
     }
     Usuario enviado;
-    if (leerEnviado(response, enviado)) {
+    Cuenta::leerEnviado(response, enviado);
+    if (enviado.has("nombreNuevo")) {
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, enviado.getString("nombreNuevo"));
     } else {
         eng::log("ERROR: the conversion was accepted but its request cannot be read; the name is not stored");

@@ -64,16 +64,12 @@ public:
 private:
     void ponerInvitado();
     void ponerUsuario();
-    // An edit box of the layout, added to the screen.
-    eng::EditBox* campo(const std::string& placeholder, float x, float y, float ancho, int largo, int tipo);
     // The accept button at that height, whose tap puts the boxes away and runs `mandar`.
     void ponerAceptar(float y, const char* registro, void (PantallaAjustesUsuario::*mandar)());
     // Moves every box away (down by BAJADA_CAMPOS) or back; each move happens once.
     void apartarCampos(bool apartar);
     // The box's text without the spaces at its ends ("" for a box the layout lacks).
     static std::string recortado(const eng::EditBox* caja);
-    // The alert of a refused form or answer.
-    void alerta(const std::string& clave);
 
     bool camposApartados_ = false;
 };

@@ -6,7 +6,8 @@
 
 #include "ajustes_fixture.h"
 #include "eng/settings_store.h"
-#include "model/Usuario.h"
+#include "screens/PantallaEntrada.h"
+#include "screens/PantallaLogin.h"
 #include "platform/java_bridge.h"
 #include "platform/realtime/client.h"
 #include "realtime/ObjPhoton.h"
@@ -50,6 +51,33 @@ protected:
         for (const Valor& v : kValoresDeAna) BDLocal::setStringForKey(v.clave, v.texto);
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_UID, kDispositivo);
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_PAIS, kPais);
+    }
+
+    // Log-outs lead to the game's own entry screen from here on.
+    void conLaEntradaDelJuego() {
+        Pantallas::sustituirEntrada(nullptr);
+        Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    }
+    // From the settings: the log-out row, and the slide to the entry screen.
+    void salirDeLaCuenta() {
+        abrir<PantallaAjustes>();
+        tap(400, 375);
+        frame();
+        advance(Alertas::TIEMPO_TRANSICION);
+        ASSERT_NE(showing<PantallaEntrada>(), nullptr);
+    }
+    // On the entry screen: the log-in row, then the player's name and password.
+    void entrar(const std::string& nombre, const std::string& clave) {
+        tapText(texto("texto_acceder"));
+        frame();
+        advance(Alertas::TIEMPO_TRANSICION);
+        ASSERT_NE(showing<PantallaLogin>(), nullptr);
+        typeInto(texto("usuario"), nombre);
+        typeInto(texto("clave"), clave);
+        tapText(texto("jugar"));
+        ASSERT_TRUE(settleHttp());
+        frame();
+        advance(Alertas::TIEMPO_TRANSICION);
     }
 
     // What the store holds after a log-out, in memory and, read back, in its file (a run
@@ -138,72 +166,18 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
     }
 }
 
-namespace {
-
-// An entry screen that enters the way the entry and log-in screens do: it writes the
-// first-run defaults when they are due, sends a guest entry or a log-in through the
-// request cycle, stores the account the server answers and goes on to the main screen.
-class EntradaQueEntra : public Alertas {
-public:
-    FABRICA_PANTALLA(EntradaQueEntra)
-    bool init() override {
-        if (!Alertas::init()) return false;
-        BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Entrada);
-        return true;
-    }
-    void onCancel() override {}
-    void onConfirmar() override {}
-    void onSalir() override {}
-
-    void entrar(const char* nombre, const char* clave) {
-        Usuario pide;
-        pide.setNombre(nombre);
-        pide.setString("pass", clave);
-        enviar(pide, Constantes::ACCION_LOGIN, false);
-    }
-    void entrarComoInvitado() {
-        Usuario pide;
-        enviar(pide, Constantes::ACCION_ALTA_INVITADO, true);
-    }
-
-private:
-    void enviar(Usuario& pide, const char* accion, bool invitado) {
-        invitado_ = invitado;
-        OpcionesPeticion sinCuenta;
-        sinCuenta.conIdUsuario = false;
-        enviarPeticion(pide, accion, {this, &EntradaQueEntra::recibir}, sinCuenta);
-    }
-    void recibir(eng::HttpClient*, eng::HttpResponse* response) {
-        Usuario respuesta;
-        std::string error;
-        if (!recibirRespuesta(response, respuesta, error)) return mostrarAlerta(error);
-        BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, respuesta.getIdUsuario());
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, respuesta.getString("nombre"));
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, respuesta.getString("mail"));
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, respuesta.getString("token"));
-        if (invitado_) BDLocal::setTrueForKey(BDLocal::BD_LOCAL_SOY_INVITADO);
-        irA(Pantallas::principal());
-    }
-    bool invitado_ = false;
-};
-
-}  // namespace
 
 TEST_F(AjustesCuentaTest, AfterALogOutTheNextPlayerLogsInWithNothingOfTheFirstLeft) {
     cuentaDeAna();
     bringRealtimeTo(rt::JoinedLobby);
-    Pantallas::sustituirEntrada([] { return EntradaQueEntra::createScene(); });
+    conLaEntradaDelJuego();
     abrir<PantallaMenu>();
     ASSERT_EQ(moverCon([&] { tap(400, 625); }), "derecha ajustes");
-    moverCon([&] { tap(400, 375); });
-    EntradaQueEntra* entrada = showing<EntradaQueEntra>();
-    ASSERT_NE(entrada, nullptr);
+    salirDeLaCuenta();
 
     server->on("login", R"({"correcto":"true","idUsuario":8,"nombre":"berta","mail":"berta@correo.es",)"
                         R"("token":"token-berta"})");
-    entrada->entrar("berta", "clave-de-berta");
-    ASSERT_TRUE(settleHttp());
-    advance(Alertas::TIEMPO_TRANSICION);
+    entrar("berta", "clave-de-berta");
     EXPECT_EQ(pantallaEnCurso(), "principal");
 
     // The log-in went out as a stranger's: none of Ana's session, the device's id.
@@ -251,7 +225,7 @@ TEST_F(AjustesCuentaTest, AGuestConvertsLogsOutAndTheNextPlayerWorksWithHerOwnAc
     real.pointTheGame();
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_UID, kDispositivo);
     BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, -1);
-    Pantallas::sustituirEntrada([] { return EntradaQueEntra::createScene(); });
+    conLaEntradaDelJuego();
     const auto alertaTras = [&](eng::Vec2 boton) {
         tap(boton);
         EXPECT_TRUE(settleHttp());
@@ -261,10 +235,12 @@ TEST_F(AjustesCuentaTest, AGuestConvertsLogsOutAndTheNextPlayerWorksWithHerOwnAc
         return texto;
     };
 
-    abrir<EntradaQueEntra>()->entrarComoInvitado();
+    abrir<PantallaEntrada>();
+    tapText(texto("texto_invitado"));
     ASSERT_TRUE(settleHttp());
-    ASSERT_EQ(pantallaEnCurso(), "") << "on the way to the main screen";
+    frame();
     advance(Alertas::TIEMPO_TRANSICION);
+    ASSERT_EQ(pantallaEnCurso(), "principal");
     const std::string invitado = BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO);
     ASSERT_FALSE(invitado.empty());
     ASSERT_TRUE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO));
@@ -288,12 +264,8 @@ TEST_F(AjustesCuentaTest, AGuestConvertsLogsOutAndTheNextPlayerWorksWithHerOwnAc
     const std::string tokenCarla = BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN);
 
     // Log-out from the settings, and Berta logs in.
-    abrir<PantallaAjustes>();
-    moverCon([&] { tap(400, 375); });
-    ASSERT_NE(showing<EntradaQueEntra>(), nullptr);
-    showing<EntradaQueEntra>()->entrar("berta", "clave-b");
-    ASSERT_TRUE(settleHttp());
-    advance(Alertas::TIEMPO_TRANSICION);
+    salirDeLaCuenta();
+    entrar("berta", "clave-b");
     EXPECT_EQ(pantallaEnCurso(), "principal");
     EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "berta");
     EXPECT_NE(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), tokenCarla);
