@@ -98,7 +98,10 @@ void PantallaAjustesUsuario::apartarCampos(bool apartar) {
     const float dy = apartar ? -BAJADA_CAMPOS : BAJADA_CAMPOS;
     for (eng::EditBox* caja :
          {campoUsuario, campoClaveNueva, campoRepetirClave, campoCorreo, campoClave, campoClaveAnterior}) {
-        if (caja) caja->setPositionY(caja->getPositionY() + dy);
+        if (!caja) continue;
+        // No keyboard stays open on a box that has gone from view.
+        if (apartar) caja->closeKeyboard();
+        caja->setPositionY(caja->getPositionY() + dy);
     }
 }
 

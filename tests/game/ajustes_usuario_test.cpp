@@ -166,6 +166,9 @@ TEST_F(AjustesUsuarioTest, EachFormChecksItsBoxesBeforeSendingAnything) {
 
         tap(c.f->aceptar);
         EXPECT_EQ(alturasCampos(), bajadas(alturas)) << "the boxes step out of the alert's way";
+        for (const std::string& campo : c.f->campos) {
+            EXPECT_FALSE(findEditBox(placeholder(campo))->isKeyboardOpen()) << campo;
+        }
         ASSERT_TRUE(settleHttp());
         advance(0.3);
         EXPECT_EQ(server->requestCount(), c.alerta ? 0u : 1u);
