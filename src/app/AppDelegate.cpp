@@ -13,6 +13,7 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "match/PantallaJugarSolo.h"
+#include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
@@ -54,6 +55,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
+    Pantallas::setTableroSolo([](PartidaLive* partida) { return PantallaTableroSolo::createScene(partida); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;
