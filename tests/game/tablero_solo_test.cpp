@@ -246,6 +246,30 @@ TEST_F(TableroSoloTest, LeavingKeepsTheGameAfterTheCurrentQuestion) {
     }
 }
 
+// The upload of a miss is still on its way when the player confirms leaving: the next
+// question is played, and the game is kept with both results in it.
+TEST_F(TableroSoloTest, ALeaveConfirmedWhileAnUploadIsOnItsWayKeepsTheGame) {
+    ASSERT_NE(abrirSolo(partidaSolo(kCinco)), nullptr);
+    tapPass();
+    advance(0.5);
+    pressBack();
+    advance(0.3);
+    ASSERT_EQ(popup().text(), texto("abandonar_solo"));
+    acceptPopup();
+    advance(PantallaTableroBase::PAUSA_RESULTADO);
+    ASSERT_EQ(question(), "rio de italia");
+    jugar("a");
+    frame();
+    advance(0.3);
+    EXPECT_TRUE(enJugarSolo());
+    EXPECT_EQ(subidas().size(), 1u);
+    const rapidjson::Document g = guardada(BDLocal::BD_LOCAL_PARTIDA_SOLO);
+    ASSERT_TRUE(g.IsObject());
+    EXPECT_EQ(g["vidas1"].GetInt(), 2);
+    EXPECT_EQ(g["numAciertos"].GetInt(), 1);
+    EXPECT_EQ(g["ronda"].GetInt(), 2);
+}
+
 TEST_F(TableroSoloTest, AFailedUploadWhileLeavingStillLeadsBackWithTheGameKept) {
     server->on(kEstadis, kRechazo);
     ASSERT_NE(abrirSolo(partidaSolo(kCinco)), nullptr);
