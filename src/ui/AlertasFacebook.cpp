@@ -79,6 +79,7 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
         // Without an id there is nothing to save: end the log-in as a failed one rather
         // than leave the spinner up for good.
         eng::log("Alertas::loginFBCompleto sin idFB");
+        compartiendo_ = false;
         ocultarCargando();
         mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
         return;
@@ -96,6 +97,7 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
 }
 
 void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
+    compartiendo_ = false;
     ocultarCargando();
     mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
     platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
@@ -109,6 +111,7 @@ void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* respon
     try {
         Utilidades::recibirDatos(response, &bean, true);
     } catch (const MensajeError& e) {
+        compartiendo_ = false;
         eng::log("ERROR no controlado");
         mostrarAlerta(e.texto(), "", "");
         return;
@@ -136,6 +139,7 @@ void Alertas::capturarPantalla(const std::string& fichero) {
 
 void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
     if (!ok) {
+        compartiendo_ = false;
         PublicidadAdmob::ponerVisibleBanner();
         eng::log("Capture screen failed.");
         // Nothing was shared: the header goes too, or it would stay over the screen and a
@@ -147,7 +151,13 @@ void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
     const std::string texto = Utilidades::obtenerCadenaIdioma("TXT_COMPARTIR_RESULTADO");
     mostrarCargando();
     platform::JavaBridge::addCallback(MensajesJava::GRUPO_COMPARTIR, MensajesJava::RESPUESTA_COMPARTIDO, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { compartidoCorrecto(nodo, valor); });
+                                      [this](eng::Ref* nodo, const eng::Value& valor) {
+                                          // The share ends with any answer but the one that
+                                          // asks for a log-in first (whatever the screen's
+                                          // own answer does).
+                                          if (!valor.isNull()) compartiendo_ = false;
+                                          compartidoCorrecto(nodo, valor);
+                                      });
     // The Java layer knows where the picture is; only the text travels.
     MensajesJava::compartirFBcaptura(texto);
     Utilidades::trackGoogleAnalytics("COMPARTIR FB");
