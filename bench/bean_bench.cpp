@@ -1,11 +1,12 @@
 // The bean layer on a ten-question match record, next to RapidJSON's own writer and
-// reader on the same document: what the layer costs over the library.
+// reader (default flags) on the same document: what the layer costs over the library.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <chrono>
 #include <string>
 
 #include "eng/file_utils.h"
@@ -117,15 +118,34 @@ void BM_RapidJsonReader(benchmark::State& state) {
 }
 BENCHMARK(BM_RapidJsonReader);
 
-// The reader with the precision the beans use.
-void BM_RapidJsonReaderFullPrecision(benchmark::State& state) {
-    std::string text = textoDeDiez();
+// Reading a match record into a bean against the library's own reader with its default
+// flags on the same bytes, the two taking turns inside one loop so that whatever else
+// the machine does slows both alike. "bean/lector" is the bean's time over the reader's.
+void BM_PartidaFrenteAlLector(benchmark::State& state) {
+    using Reloj = std::chrono::steady_clock;
+    const std::string text = textoDeDiez();
+    constexpr int kVueltas = 16;  // reads of each kind between two looks at the clock
+    Reloj::duration bean{}, lector{};
     for (auto _ : state) {
-        rapidjson::Document d;
-        d.Parse<rapidjson::kParseFullPrecisionFlag>(text.c_str());
-        benchmark::DoNotOptimize(d.IsObject());
+        const auto t0 = Reloj::now();
+        for (int i = 0; i < kVueltas; ++i) {
+            PartidaLive p;
+            p.deserialize(text.c_str());
+            benchmark::DoNotOptimize(p.numGanados);
+        }
+        const auto t1 = Reloj::now();
+        for (int i = 0; i < kVueltas; ++i) {
+            rapidjson::Document d;
+            d.Parse(text.c_str());
+            benchmark::DoNotOptimize(d.IsObject());
+        }
+        const auto t2 = Reloj::now();
+        bean += t1 - t0;
+        lector += t2 - t1;
     }
+    state.counters["bean/lector"] = std::chrono::duration<double>(bean).count() /
+                                    std::chrono::duration<double>(lector).count();
 }
-BENCHMARK(BM_RapidJsonReaderFullPrecision);
+BENCHMARK(BM_PartidaFrenteAlLector);
 
 }  // namespace

@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "eng/file_utils.h"
-#include "eng/log.h"
-#include "eng/settings_store.h"
+#include "entorno.h"
 #include "model/PartidaLive.h"
 #include "platform/java_bridge.h"
 #include "platform/realtime/scripted_device.h"
@@ -49,6 +47,20 @@ void comprobarPartida(const std::string& json) {
     (void)p.serialize();
 }
 
+// What outlives every input: the set-up of every target and the stored account of the
+// player. Events change none of these settings; the session itself forgets the room it
+// was in when it is made.
+void prepararProceso() {
+    if (!prepararEntornoDeFuzz()) return;
+    Despliegue::recargar();
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 7);
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, "ana");
+    BDLocal::setTrueForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO);
+}
+
+// One input's world: the service, the game's session and the rival's device, joined in the
+// rival's room. Made anew for every input and taken down after it, so that no input sees
+// what an earlier one left in the room's cache and every allocation is checked for leaks.
 struct Mundo {
     std::int64_t reloj = 0;
     std::shared_ptr<rt::Service> svc;
@@ -56,17 +68,6 @@ struct Mundo {
     LoadBalancingListener* lbl = nullptr;
 
     Mundo() {
-        char plantilla[] = "/tmp/vorlindo-fuzz-XXXXXX";
-        const char* dir = ::mkdtemp(plantilla);
-        eng::Log::setSink([](const std::string&) {});
-        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-        eng::FileUtils::instance().setWritablePath(std::string(dir ? dir : "/tmp") + "/");
-        eng::SettingsStore::instance().reload();
-        Despliegue::recargar();
-        BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 7);
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, "ana");
-        BDLocal::setTrueForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO);
-
         svc = std::make_shared<rt::Service>([this] { return reloj; });
         svc->setMaxPayloadBytes(1 << 20);
         rt::Service::setShared(svc);
@@ -104,6 +105,15 @@ struct Mundo {
         rival->service();
         if (lbl->getClient()->state() != rt::Joined) fallo("set-up", "the session did not join the rival's room");
     }
+
+    // The session goes before the service its client runs on.
+    ~Mundo() {
+        rival.reset();
+        ObjPhoton::reset();
+        rt::Service::setShared(nullptr);
+    }
+    Mundo(const Mundo&) = delete;
+    Mundo& operator=(const Mundo&) = delete;
 };
 
 const char* const kTextos[] = {
@@ -143,7 +153,8 @@ rt::Value valor(FuzzedDataProvider& p, int hondo) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Mundo mundo;
+    prepararProceso();
+    Mundo mundo;
     FuzzedDataProvider p(data, size);
     const std::uint8_t codigos[] = {1, 2, 3, 4, 6, 7, 8, 9, 10};
     while (p.remaining_bytes() > 0) {

@@ -1,6 +1,7 @@
 // The game host: runs the application on the headless engine in real time, printing the
 // log, with a stand-in Java layer. Stops on Ctrl-C, when the application quits, or after
 // --seconds of game time.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -59,65 +60,120 @@ std::string carpetaDeDatos() {
     return "./vorlindo-data";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asked for.
+struct Opciones {
     std::string idioma = idiomaDelEntorno();
     std::string datos = carpetaDeDatos();
-    double segundos = -1;
-    std::string dibujo;  // --render
-    std::string alerta;  // --alert
+    double segundos = -1;  // no limit
+    std::string dibujo;    // --render
+    std::string alerta;    // --alert
+};
 
+// Reads the options. Answers -1 to go on, or the exit status to stop with at once
+// (0 after --help, 2 for a wrong option).
+int leerOpciones(int argc, char** argv, Opciones& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto siguiente = [&](const char* nombre) -> const char* {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "%s: %s needs a value (see --help)\n", argv[0], nombre);
-                std::exit(2);
+                return nullptr;
             }
             return argv[++i];
         };
+        const char* v = nullptr;
         if (arg == "--help" || arg == "-h") {
             ayuda(argv[0]);
             return 0;
         } else if (arg == "--lang") {
-            idioma = siguiente("--lang");
-            if (idioma != "es" && idioma != "en") {
+            if (!(v = siguiente("--lang"))) return 2;
+            o.idioma = v;
+            if (o.idioma != "es" && o.idioma != "en") {
                 std::fprintf(stderr, "%s: --lang takes es or en\n", argv[0]);
                 return 2;
             }
         } else if (arg == "--seconds") {
-            const char* v = siguiente("--seconds");
+            if (!(v = siguiente("--seconds"))) return 2;
             char* fin = nullptr;
-            segundos = std::strtod(v, &fin);
-            if (fin == v || *fin != '\0' || !(segundos >= 0)) {
+            o.segundos = std::strtod(v, &fin);
+            if (fin == v || *fin != '\0' || !(o.segundos >= 0)) {
                 std::fprintf(stderr, "%s: --seconds takes a number of seconds >= 0\n", argv[0]);
                 return 2;
             }
         } else if (arg == "--data") {
-            datos = siguiente("--data");
+            if (!(v = siguiente("--data"))) return 2;
+            o.datos = v;
         } else if (arg == "--render") {
-            dibujo = siguiente("--render");
+            if (!(v = siguiente("--render"))) return 2;
+            o.dibujo = v;
         } else if (arg == "--alert") {
-            alerta = siguiente("--alert");
+            if (!(v = siguiente("--alert"))) return 2;
+            o.alerta = v;
         } else {
             std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], arg.c_str());
             return 2;
         }
     }
+    if (!o.dibujo.empty() && o.segundos < 0) o.segundos = 1;
+    return -1;
+}
 
-    if (!dibujo.empty() && segundos < 0) segundos = 1;
-
+// The device, the package, the writable folder and the Java layer the game runs on.
+void prepararEntorno(const Opciones& o) {
     std::signal(SIGINT, alParar);
     std::signal(SIGTERM, alParar);
     std::signal(SIGUSR1, alCambiarFondo);
 
-    eng::Device::setLanguage(idioma);
+    eng::Device::setLanguage(o.idioma);
     eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
-    eng::FileUtils::instance().setWritablePath(datos);
+    eng::FileUtils::instance().setWritablePath(o.datos);
     platform::JavaBridge::setJavaLayer(std::make_shared<platform::HostJavaLayer>());
-    eng::log("host: language %s, package %s, data %s", idioma.c_str(), VORLINDO_PACKAGE_DIR,
+    eng::log("host: language %s, package %s, data %s", o.idioma.c_str(), VORLINDO_PACKAGE_DIR,
              eng::FileUtils::instance().writablePath().c_str());
+}
+
+// Steps the engine in real time until Ctrl-C, the application quits or the game time is
+// up, passing SIGUSR1 on as the background and back. Answers the game time run.
+double ejecutar(AppDelegate& app, double segundos) {
+    eng::Director& director = eng::Director::instance();
+    const double paso = director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
+    const auto duracion =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(paso));
+    auto siguienteFrame = std::chrono::steady_clock::now();
+    double tiempoJuego = 0;
+    bool enFondo = false;
+
+    while (!g_parar && !eng::Device::quitRequested()) {
+        if (segundos >= 0 && tiempoJuego >= segundos - 1e-9) break;
+        if (g_cambiarFondo) {
+            g_cambiarFondo = 0;
+            enFondo = !enFondo;
+            if (enFondo) {
+                app.applicationDidEnterBackground();
+            } else {
+                app.applicationWillEnterForeground();
+            }
+        }
+        const double dt = segundos >= 0 ? std::min(paso, segundos - tiempoJuego) : paso;
+        director.mainLoop(dt);
+        tiempoJuego += dt;
+        siguienteFrame += duracion;
+        const auto ahora = std::chrono::steady_clock::now();
+        if (siguienteFrame > ahora) {
+            std::this_thread::sleep_until(siguienteFrame);
+        } else if (ahora - siguienteFrame > std::chrono::seconds(1)) {
+            siguienteFrame = ahora;  // far behind (a debugger stop): do not race to catch up
+        }
+    }
+    return tiempoJuego;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Opciones opciones;
+    if (int salida = leerOpciones(argc, argv, opciones); salida >= 0) return salida;
+    prepararEntorno(opciones);
 
     int estado = 0;
     {
@@ -125,41 +181,15 @@ int main(int argc, char** argv) {
         if (!app.launch()) {
             eng::log("host: the application did not start");
             estado = 1;
-        }
-
-        eng::Director& director = eng::Director::instance();
-        const double paso = director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
-        const auto duracion = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(paso));
-        auto siguienteFrame = std::chrono::steady_clock::now();
-        double tiempoJuego = 0;
-        bool enFondo = false;
-
-        while (estado == 0 && !g_parar && !eng::Device::quitRequested()) {
-            if (segundos >= 0 && tiempoJuego >= segundos - 1e-9) break;
-            if (g_cambiarFondo) {
-                g_cambiarFondo = 0;
-                enFondo = !enFondo;
-                if (enFondo) {
-                    app.applicationDidEnterBackground();
-                } else {
-                    app.applicationWillEnterForeground();
-                }
-            }
-            const double dt = segundos >= 0 ? std::min(paso, segundos - tiempoJuego) : paso;
-            director.mainLoop(dt);
-            tiempoJuego += dt;
-            siguienteFrame += duracion;
-            const auto ahora = std::chrono::steady_clock::now();
-            if (siguienteFrame > ahora) {
-                std::this_thread::sleep_until(siguienteFrame);
-            } else if (ahora - siguienteFrame > std::chrono::seconds(1)) {
-                siguienteFrame = ahora;  // far behind (a debugger stop): do not race to catch up
+        } else {
+            const double tiempoJuego = ejecutar(app, opciones.segundos);
+            eng::log("host: stopping after %.2f s of game time", tiempoJuego);
+            if (!opciones.dibujo.empty() &&
+                !dibujar::dibujarPantalla(eng::Director::instance(), opciones.dibujo, opciones.alerta)) {
+                estado = 1;
             }
         }
-        eng::log("host: stopping after %.2f s of game time", tiempoJuego);
-        if (estado == 0 && !dibujo.empty() && !dibujar::dibujarPantalla(director, dibujo, alerta)) estado = 1;
-        director.reset();
+        eng::Director::instance().reset();
     }
     eng::HttpClient::destroyInstance();
     platform::JavaBridge::reset();

@@ -55,6 +55,7 @@ struct HttpClient::Transfer {
     double connectTimeout = 0;
     double readTimeout = 0;
     std::size_t maxBytes = 0;
+    bool immediate = false;  // starts at once, ahead of the queue and beyond the limit
 
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
@@ -184,7 +185,11 @@ void HttpClient::setMaxParallel(std::size_t n) {
     maxParallel_ = n ? n : 1;
 }
 
-void HttpClient::send(HttpRequest* request) {
+void HttpClient::send(HttpRequest* request) { enqueue(request, false); }
+
+void HttpClient::sendImmediate(HttpRequest* request) { enqueue(request, true); }
+
+void HttpClient::enqueue(HttpRequest* request, bool immediate) {
     if (!request) return;
     if (request->connectTimeout() <= 0 || request->readTimeout() <= 0) {
         request->setTimeouts(request->connectTimeout() > 0 ? request->connectTimeout() : connectTimeout_,
@@ -201,11 +206,18 @@ void HttpClient::send(HttpRequest* request) {
     t->connectTimeout = gOverrideConnect > 0 ? gOverrideConnect : request->connectTimeout();
     t->readTimeout = gOverrideRead > 0 ? gOverrideRead : request->readTimeout();
     t->maxBytes = maxResponseBytes_;
+    t->immediate = immediate;
 
     ++shared_->undelivered;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queued_.push_back(t);
+        // Immediate requests stand at the front, in the order they came.
+        auto at = queued_.end();
+        if (immediate) {
+            at = queued_.begin();
+            while (at != queued_.end() && (*at)->immediate) ++at;
+        }
+        queued_.insert(at, t);
         ++inFlight_;
     }
     curl_multi_wakeup(static_cast<CURLM*>(multi_));
@@ -337,7 +349,8 @@ void HttpClient::run() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (stopping_) return;
-            while (!queued_.empty() && active_.size() + starting.size() < maxParallel_) {
+            while (!queued_.empty() &&
+                   (queued_.front()->immediate || active_.size() + starting.size() < maxParallel_)) {
                 starting.push_back(queued_.front());
                 queued_.erase(queued_.begin());
             }
@@ -395,7 +408,7 @@ void HttpClient::run() {
         bool canStartMore;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            canStartMore = !queued_.empty() && active_.size() < maxParallel_;
+            canStartMore = !queued_.empty() && (queued_.front()->immediate || active_.size() < maxParallel_);
         }
         if (!canStartMore) curl_multi_poll(multi, nullptr, 0, active_.empty() ? 1000 : 10, nullptr);
     }

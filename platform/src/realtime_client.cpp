@@ -1,8 +1,8 @@
 #include <algorithm>
-#include <deque>
 
 #include "eng/log.h"
-#include "realtime_internal.h"
+#include "platform/realtime/link.h"
+#include "platform/realtime/protocol.h"
 
 namespace platform::rt {
 
@@ -45,27 +45,42 @@ bool roomScoped(Kind k) {
 
 const char* stateName(int state) { return state >= 0 && state < kStateCount ? kStateNames[state] : "?"; }
 
+using OpKind = Operation::Kind;
+
 struct Client::Impl {
-    Impl(Client* self, ClientListener& l, ClientConfig c, std::shared_ptr<Service> s)
-        : listener(l), config(std::move(c)), service(std::move(s)), room(self) {}
+    Impl(Client* self, ClientListener& l, ClientConfig c, std::unique_ptr<Link> ln)
+        : listener(l), config(std::move(c)), room(self), link(std::move(ln)) {
+        link->bind(inbox);
+    }
 
     ClientListener& listener;
     ClientConfig config;
-    std::shared_ptr<Service> service;
     JoinedRoom room;
+    Inbox inbox;                // before the link, which outlives nothing it hands messages to
+    std::unique_ptr<Link> link;
     int state = PeerCreated;
     int stateBeforeJoin = Connected;
     int debugLevel = 2;
     std::string localName;
     int localNumber = 0;
-    std::deque<Message> inbox;
     bool inService = false;
     std::uint64_t connection = 0;  // grows with every connect and disconnect
     std::uint64_t epoch = 0;       // the room membership whose messages are current
     std::string lastRoom;          // for reconnectAndRejoin(); kept in memory only
     int lastNumber = 0;
+    std::uint64_t lastTicket = 0;
 
-    Service::Impl& svc() { return service->impl(); }
+    bool send(const Operation& op, std::string& why) { return link->send(op, why); }
+    void send(const Operation& op) {
+        std::string why;
+        link->send(op, why);
+    }
+    Operation operation(OpKind kind) const {
+        Operation op;
+        op.kind = kind;
+        op.playerName = localName;
+        return op;
+    }
 
     void refuse(const char* op) {
         if (debugLevel >= 2) eng::log("realtime: %s refused in state %d %s", op, state, stateName(state));
@@ -87,6 +102,7 @@ struct Client::Impl {
         }
         lastRoom = room.name_;
         lastNumber = localNumber;
+        lastTicket = m.ticket;
     }
 
     void leaveRoomView() {
@@ -119,6 +135,10 @@ struct Client::Impl {
     void dispatch(Message& m) {
         if (m.connection != connection) return;  // answers a connection that has since been closed
         if (roomScoped(m.kind) && (state != Joined || m.epoch != epoch)) return;
+        // A loss is reported once: a link that breaks after the service already reported
+        // the end of this connection adds nothing.
+        const bool ended = state == PeerCreated || state == Disconnected;
+        if (ended && (m.kind == Kind::ConnectionError || m.kind == Kind::Disconnected)) return;
         switch (m.kind) {
             case Kind::ConnectResult:
                 state = m.code == code::Ok ? Connected : Disconnected;
@@ -224,28 +244,35 @@ void JoinedRoom::setCustomProperties(const Table& changes) { client_->roomChange
 // --- Client ---
 
 Client::Client(ClientListener& listener, ClientConfig config, std::shared_ptr<Service> service)
-    : impl_(std::make_unique<Impl>(this, listener, std::move(config), service ? std::move(service) : Service::shared())) {
-    impl_->svc().attach(this);
-}
+    : Client(listener, config, service ? inProcessLink(std::move(service)) : defaultLink(config.serviceAddress)) {}
 
-Client::~Client() { impl_->svc().detach(this); }
+Client::Client(ClientListener& listener, ClientConfig config, std::unique_ptr<Link> link)
+    : impl_(std::make_unique<Impl>(this, listener, std::move(config), std::move(link))) {}
 
-void Client::deliver(Message message) {
-    auto& inbox = impl_->inbox;
-    if (message.kind == Kind::RoomListUpdate && !inbox.empty() && inbox.back().kind == Kind::RoomListUpdate &&
-        inbox.back().connection == message.connection)
-        return;  // one pending list update says it all
-    inbox.push_back(std::move(message));
-}
+Client::~Client() = default;
 
 void Client::roomChanged(const Table* properties, const bool* open, const bool* visible) {
     auto& d = *impl_;
     if (d.state != Joined || !d.room.valid()) return;
-    if (properties)
-        for (const auto& [k, v] : *properties) d.room.properties_.put(k, v);
+    if (properties) {
+        Table merged = d.room.properties_;
+        for (const auto& [k, v] : *properties) merged.put(k, v);
+        if (auto refusal = propertiesRefusal(d.link->limits(), merged)) {
+            eng::log("realtime: room properties not changed: %s", refusal.why.c_str());
+            return;
+        }
+        d.room.properties_ = std::move(merged);
+    }
     if (open) d.room.open_ = *open;
     if (visible) d.room.visible_ = *visible;
-    d.svc().changeRoom(this, properties, open, visible);
+    Operation op = d.operation(OpKind::ChangeRoom);
+    if (properties) {
+        op.table = *properties;
+        op.hasTable = true;
+    }
+    if (open) op.open = *open;
+    if (visible) op.visible = *visible;
+    d.send(op);
 }
 
 void Client::service() {
@@ -256,13 +283,12 @@ void Client::service() {
         bool& flag;
         ~Reset() { flag = false; }
     } reset{d.inService};
-    d.svc().heartbeat(this);
+    d.link->service();
     // Only what arrived before this call: answers to operations made from the callbacks
     // below wait for the next service().
     std::size_t n = d.inbox.size();
     while (n-- > 0 && !d.inbox.empty()) {
-        Message m = std::move(d.inbox.front());
-        d.inbox.pop_front();
+        Message m = d.inbox.pop();
         d.dispatch(m);
     }
 }
@@ -279,7 +305,7 @@ void Client::setLocalPlayerName(const std::string& name) {
     if (impl_->state == Joined) {
         for (auto& p : impl_->room.players_)
             if (p.number == impl_->localNumber) p.name = name;
-        impl_->svc().renamePlayer(this, name);
+        impl_->send(impl_->operation(OpKind::Rename));
     }
 }
 
@@ -292,7 +318,9 @@ bool Client::connect() {
         return false;
     }
     d.state = ConnectingToNameserver;
-    d.svc().connect(this, ++d.connection);
+    Operation op = d.operation(OpKind::Connect);
+    op.connection = ++d.connection;
+    d.send(op);
     return true;
 }
 
@@ -303,7 +331,9 @@ bool Client::disconnect() {
         return false;
     }
     d.state = Disconnecting;
-    d.svc().disconnect(this, ++d.connection);
+    Operation op = d.operation(OpKind::Disconnect);
+    op.connection = ++d.connection;
+    d.send(op);
     return true;
 }
 
@@ -315,7 +345,12 @@ bool Client::reconnectAndRejoin() {
     }
     d.state = Joining;
     d.stateBeforeJoin = Connected;
-    d.svc().rejoin(this, ++d.connection, d.localName, d.lastRoom, d.lastNumber);
+    Operation op = d.operation(OpKind::Rejoin);
+    op.connection = ++d.connection;
+    op.room = d.lastRoom;
+    op.number = d.lastNumber;
+    op.ticket = d.lastTicket;
+    d.send(op);
     return true;
 }
 
@@ -327,7 +362,10 @@ bool Client::opCreateRoom(const std::string& name, const RoomOptions& options) {
     }
     d.stateBeforeJoin = d.state;
     d.state = Joining;
-    d.svc().createRoom(this, d.localName, name, options);
+    Operation op = d.operation(OpKind::CreateRoom);
+    op.room = name;
+    op.options = options;
+    d.send(op);
     return true;
 }
 
@@ -340,7 +378,10 @@ bool Client::opJoinRandomRoom(const Table& expectedProperties, int maxPlayers, M
     }
     d.stateBeforeJoin = d.state;
     d.state = Joining;
-    d.svc().joinRandom(this, d.localName, expectedProperties, maxPlayers);
+    Operation op = d.operation(OpKind::JoinRandom);
+    op.table = expectedProperties;
+    op.maxPlayers = maxPlayers;
+    d.send(op);
     return true;
 }
 
@@ -352,7 +393,9 @@ bool Client::opJoinRoom(const std::string& name) {
     }
     d.stateBeforeJoin = d.state;
     d.state = Joining;
-    d.svc().joinRoom(this, d.localName, name);
+    Operation op = d.operation(OpKind::JoinRoom);
+    op.room = name;
+    d.send(op);
     return true;
 }
 
@@ -363,7 +406,9 @@ bool Client::opLeaveRoom(bool willComeBack) {
         return false;
     }
     d.state = Leaving;
-    d.svc().leave(this, willComeBack);
+    Operation op = d.operation(OpKind::Leave);
+    op.willComeBack = willComeBack;
+    d.send(op);
     return true;
 }
 
@@ -374,11 +419,26 @@ bool Client::opRaiseEvent(bool, const Value& payload, std::uint8_t eventCode, co
         return false;
     }
     std::string why;
-    if (!d.svc().raise(this, eventCode, payload, options, why)) {
-        if (d.debugLevel >= 1) eng::log("realtime: event %d not sent: %s", eventCode, why.c_str());
-        return false;
+    if (auto refusal = raiseRefusal(d.link->limits(), payload, options)) {
+        // Refused here as the service would refuse it, and heard of the same way.
+        why = refusal.why;
+        if (refusal.limitHit) {
+            Message m;
+            m.kind = Kind::Debug;
+            m.connection = d.connection;
+            m.code = 1;
+            m.text = "event " + std::to_string(eventCode) + " refused: " + why;
+            d.inbox.push(std::move(m));
+        }
+    } else {
+        Operation op = d.operation(OpKind::Raise);
+        op.eventCode = eventCode;
+        op.payload = payload;
+        op.raise = options;
+        if (d.send(op, why)) return true;
     }
-    return true;
+    if (d.debugLevel >= 1) eng::log("realtime: event %d not sent: %s", eventCode, why.c_str());
+    return false;
 }
 
 JoinedRoom& Client::joinedRoom() { return impl_->room; }
@@ -386,11 +446,10 @@ const JoinedRoom& Client::joinedRoom() const { return impl_->room; }
 
 std::vector<RoomInfo> Client::roomList() const {
     if (impl_->state != JoinedLobby) return {};
-    return impl_->svc().roomList();
+    return impl_->link->roomList();
 }
 
-std::int64_t Client::now() const { return impl_->service->now(); }
 const ClientConfig& Client::config() const { return impl_->config; }
-Service& Client::serviceEndpoint() const { return *impl_->service; }
+Link& Client::link() const { return *impl_->link; }
 
 }  // namespace platform::rt

@@ -1,69 +1,33 @@
 #pragma once
-// What passes between the realtime service and its clients inside this library.
+// The realtime service's own side: its sessions, rooms and operations. A session belongs
+// to a Peer, the one way the service reaches a client: a link in the same process or a
+// connection of the front.
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/realtime/client.h"
+#include "platform/realtime/protocol.h"
 #include "platform/realtime/service.h"
 
 namespace platform::rt {
 
-// A client's copy of a room at the moment it entered it.
-struct RoomSnapshot {
-    std::string name;
-    int maxPlayers = 0;
-    bool open = false;
-    bool visible = false;
-    std::vector<PlayerInfo> players;
-    Table properties;
-    std::vector<std::string> listed;
-};
-
-struct Client::Message {
-    enum class Kind {
-        ConnectResult,     // code, text
-        ConnectionError,   // code
-        Disconnected,
-        LobbyJoined,       // expectState: the state the client must still be in
-        RoomListUpdate,
-        CreateResult,      // code, text; on success number, room, epoch
-        JoinRandomResult,  // as CreateResult
-        JoinResult,        // as CreateResult; flag: it answers a rejoin
-        LeaveResult,       // code, text
-        PlayerJoined,      // room-scoped: number, player, numbers
-        PlayerLeft,        // room-scoped: number, flag = inactive
-        Event,             // room-scoped: number = sender, eventCode, payload
-        PropertiesChanged, // room-scoped: changes, open, visible
-        Debug,             // code = level, text
-    };
-    Kind kind = Kind::Debug;
-    std::uint64_t connection = 0;  // the client's connection it belongs to
-    std::uint64_t epoch = 0;       // the room membership it belongs to
-    int code = 0;
-    std::string text;
-    int number = 0;
-    bool flag = false;
-    int expectState = 0;
-    std::uint8_t eventCode = 0;
-    Value payload;
-    std::shared_ptr<const RoomSnapshot> room;
-    PlayerInfo player;
-    std::vector<int> numbers;
-    Table changes;
-    std::optional<bool> open;
-    std::optional<bool> visible;
+class Peer {
+public:
+    virtual ~Peer() = default;
+    virtual void deliver(Client::Message message) = 0;
 };
 
 struct Service::Impl {
     struct Actor {
         int number = 0;
         std::string name;
-        Client* client = nullptr;  // null while inactive
+        Peer* peer = nullptr;  // null while inactive
         std::int64_t inactiveSince = 0;
-        bool active() const { return client != nullptr; }
+        std::uint64_t ticket = 0;
+        bool active() const { return peer != nullptr; }
     };
     struct Room {
         std::string name;
@@ -93,49 +57,53 @@ struct Service::Impl {
     std::int64_t timeoutMs = 10000;
     int goneCode = code::RoomNotFound;
     std::string goneText = "room not found";
-    std::size_t maxPayloadBytes = 64 * 1024;
-    int maxPayloadDepth = 16;
+    Limits limits;
+    std::mt19937_64 tickets{std::random_device{}()};
 
-    std::vector<std::pair<Client*, Session>> sessions;  // in attach order
-    std::vector<Room> rooms;                            // oldest first
+    std::vector<std::pair<Peer*, Session>> sessions;  // in attach order
+    std::vector<Room> rooms;                          // oldest first
     std::uint64_t nextSerial = 1;
     std::uint64_t nextEpoch = 1;
     bool updating = false;
 
     std::int64_t now() const;
-    Session* session(Client* c);
+    Session* session(Peer* p);
     Room* findRoom(const std::string& name);
-    void push(Client* c, Client::Message m);
-    void pushDebug(Client* c, int level, const std::string& text);
-    void update(Client* caller);
-    void drop(Client* c, bool report);
+    void push(Peer* p, Client::Message m);
+    void pushDebug(Peer* p, int level, const std::string& text);
+    void update(Peer* caller);
+    void drop(Peer* p, bool report);
     void actorGone(Room& room, int number, bool inactive);
     void removeActor(Room& room, int number);
-    void enterRoom(Client* c, Session& s, Room& room, Actor& actor, Client::Message::Kind answer, bool rejoin);
-    // The start of a connect or a rejoin: the client's session on the new connection,
-    // connected, in the lobby or not. Null when the client has no session, or when the
-    // service is unreachable or refusing (the client then hears the error).
-    Session* openConnection(Client* c, std::uint64_t connection, bool inLobby);
+    void enterRoom(Peer* p, Session& s, Room& room, Actor& actor, Client::Message::Kind answer, bool rejoin);
+    // The start of a connect or a rejoin: the peer's session on the new connection,
+    // connected, in the lobby or not. Null when the peer has no session, or when the
+    // service is unreachable or refusing (the peer then hears the error).
+    Session* openConnection(Peer* p, std::uint64_t connection, bool inLobby);
     void lobbyChanged();
     std::shared_ptr<const RoomSnapshot> snapshot(const Room& room) const;
 
-    // The client operations. Each answers at once whether it was taken; outcomes reach the
-    // client as messages.
-    void attach(Client* c);
-    void detach(Client* c);
-    void heartbeat(Client* c);
-    void connect(Client* c, std::uint64_t connection);
-    void disconnect(Client* c, std::uint64_t connection);
-    void rejoin(Client* c, std::uint64_t connection, const std::string& playerName, const std::string& room,
-                int number);
-    void createRoom(Client* c, const std::string& playerName, const std::string& room, const RoomOptions& options);
-    void joinRandom(Client* c, const std::string& playerName, const Table& expected, int maxPlayers);
-    void joinRoom(Client* c, const std::string& playerName, const std::string& room);
-    void leave(Client* c, bool willComeBack);
-    bool raise(Client* c, std::uint8_t code, const Value& payload, const RaiseOptions& options, std::string& why);
-    void changeRoom(Client* c, const Table* properties, const bool* open, const bool* visible);
-    void renamePlayer(Client* c, const std::string& name);
+    // A peer's life at the service: attach once before its first operation, detach once
+    // when it goes (a peer that goes is a lost connection).
+    void attach(Peer* p);
+    void detach(Peer* p);
+    // One operation of the client behind `p`; it acts for that client only. The answer is
+    // for raises: whether the event was taken, and if not why.
+    bool apply(Peer* p, const Operation& op, std::string& why);
     std::vector<RoomInfo> roomList();
+
+    // The operations apply() dispatches to; outcomes reach the client as messages.
+    void heartbeat(Peer* p);
+    void connect(Peer* p, std::uint64_t connection);
+    void disconnect(Peer* p, std::uint64_t connection);
+    void rejoin(Peer* p, const Operation& op);
+    void createRoom(Peer* p, const std::string& playerName, const std::string& room, const RoomOptions& options);
+    void joinRandom(Peer* p, const std::string& playerName, const Table& expected, int maxPlayers);
+    void joinRoom(Peer* p, const std::string& playerName, const std::string& room);
+    void leave(Peer* p, bool willComeBack);
+    bool raise(Peer* p, std::uint8_t code, const Value& payload, const RaiseOptions& options, std::string& why);
+    void changeRoom(Peer* p, const Operation& op);
+    void renamePlayer(Peer* p, const std::string& name);
 };
 
 }  // namespace platform::rt

@@ -106,8 +106,23 @@ void RecordingListener::onRoomPropertiesChange(const Table& changes) { add("onRo
 
 // --- ScriptedDevice ---
 
+namespace {
+
+ClientConfig deviceConfig() {
+    ClientConfig c;
+    c.appId = "scripted-device";
+    return c;
+}
+
+}  // namespace
+
 ScriptedDevice::ScriptedDevice(const std::string& playerName, std::shared_ptr<Service> service)
-    : client_(std::make_unique<Client>(listener_, ClientConfig{"scripted-device"}, std::move(service))) {
+    : client_(std::make_unique<Client>(listener_, deviceConfig(), std::move(service))) {
+    client_->setLocalPlayerName(playerName);
+}
+
+ScriptedDevice::ScriptedDevice(const std::string& playerName, std::unique_ptr<Link> link)
+    : client_(std::make_unique<Client>(listener_, deviceConfig(), std::move(link))) {
     client_->setLocalPlayerName(playerName);
 }
 

@@ -2,6 +2,7 @@
 #include <chrono>
 
 #include "eng/director.h"
+#include "platform/realtime/link.h"
 #include "realtime_internal.h"
 
 namespace platform::rt {
@@ -23,6 +24,9 @@ Client::Message message(Kind kind) {
 
 bool contains(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
+// The service's side of a client in this process; null for a client over the network.
+Peer* peerOf(const Client& client) { return dynamic_cast<Peer*>(&client.link()); }
+
 }  // namespace
 
 // --- Public surface ---
@@ -40,6 +44,7 @@ std::shared_ptr<Service> Service::shared() {
 }
 
 void Service::setShared(std::shared_ptr<Service> service) { sharedSlot() = std::move(service); }
+bool Service::hasShared() { return sharedSlot() != nullptr; }
 
 void Service::setClock(Clock clock) {
     if (!clock) {
@@ -64,9 +69,11 @@ void Service::setRoomGoneAnswer(int code, const std::string& text) {
     impl_->goneCode = code;
     impl_->goneText = text;
 }
-void Service::setMaxPayloadBytes(std::size_t bytes) { impl_->maxPayloadBytes = bytes; }
-void Service::setMaxPayloadDepth(int depth) { impl_->maxPayloadDepth = depth; }
-void Service::cutConnection(const Client& client) { impl_->drop(const_cast<Client*>(&client), true); }
+void Service::setMaxPayloadBytes(std::size_t bytes) { impl_->limits.maxPayloadBytes = bytes; }
+void Service::setMaxPayloadDepth(int depth) { impl_->limits.maxPayloadDepth = depth; }
+void Service::cutConnection(const Client& client) {
+    if (auto p = peerOf(client)) impl_->drop(p, true);
+}
 void Service::update() { impl_->update(nullptr); }
 
 std::optional<Service::RoomView> Service::room(const std::string& name) const {
@@ -93,8 +100,14 @@ std::vector<std::string> Service::roomNames() const {
 }
 
 bool Service::isConnected(const Client& client) const {
-    auto s = impl_->session(const_cast<Client*>(&client));
+    auto p = peerOf(client);
+    auto s = p ? impl_->session(p) : nullptr;
     return s && s->connected;
+}
+
+std::size_t Service::connectedCount() const {
+    return static_cast<std::size_t>(std::count_if(impl_->sessions.begin(), impl_->sessions.end(),
+                                                  [](const auto& entry) { return entry.second.connected; }));
 }
 
 // --- Rooms ---
@@ -113,9 +126,9 @@ Service::Impl::Actor* Service::Impl::Room::actor(int number) {
 
 std::int64_t Service::Impl::now() const { return clock(); }
 
-Service::Impl::Session* Service::Impl::session(Client* c) {
-    for (auto& [client, s] : sessions)
-        if (client == c) return &s;
+Service::Impl::Session* Service::Impl::session(Peer* c) {
+    for (auto& [peer, s] : sessions)
+        if (peer == c) return &s;
     return nullptr;
 }
 
@@ -125,7 +138,7 @@ Service::Impl::Room* Service::Impl::findRoom(const std::string& name) {
     return nullptr;
 }
 
-void Service::Impl::push(Client* c, Client::Message m) {
+void Service::Impl::push(Peer* c, Client::Message m) {
     auto s = session(c);
     if (!s) return;
     m.connection = s->connection;
@@ -133,19 +146,19 @@ void Service::Impl::push(Client* c, Client::Message m) {
     c->deliver(std::move(m));
 }
 
-void Service::Impl::pushDebug(Client* c, int level, const std::string& text) {
+void Service::Impl::pushDebug(Peer* c, int level, const std::string& text) {
     auto m = message(Kind::Debug);
     m.code = level;
     m.text = text;
     push(c, std::move(m));
 }
 
-void Service::Impl::update(Client* caller) {
+void Service::Impl::update(Peer* caller) {
     if (updating) return;
     updating = true;
     const std::int64_t t = now();
-    for (auto& [client, s] : sessions) {
-        if (client != caller && s.connected && t - s.lastService > timeoutMs) drop(client, true);
+    for (auto& [peer, s] : sessions) {
+        if (peer != caller && s.connected && t - s.lastService > timeoutMs) drop(peer, true);
     }
     for (auto& room : rooms) {
         if (room.options.playerTtlMs <= 0) continue;
@@ -165,7 +178,7 @@ void Service::Impl::update(Client* caller) {
     updating = false;
 }
 
-void Service::Impl::drop(Client* c, bool report) {
+void Service::Impl::drop(Peer* c, bool report) {
     auto s = session(c);
     if (!s || !s->connected) return;
     if (!s->room.empty()) {
@@ -196,7 +209,7 @@ void Service::Impl::actorGone(Room& room, int number, bool inactive) {
     if (!a) return;
     const bool keep = inactive && room.options.playerTtlMs != 0;
     if (keep) {
-        a->client = nullptr;
+        a->peer = nullptr;
         a->inactiveSince = now();
     } else {
         removeActor(room, number);
@@ -206,7 +219,7 @@ void Service::Impl::actorGone(Room& room, int number, bool inactive) {
         auto m = message(Kind::PlayerLeft);
         m.number = number;
         m.flag = keep;
-        push(other.client, std::move(m));
+        push(other.peer, std::move(m));
     }
     if (room.activeCount() == 0 && !room.emptySince) room.emptySince = now();
     lobbyChanged();
@@ -224,18 +237,20 @@ std::shared_ptr<const RoomSnapshot> Service::Impl::snapshot(const Room& room) co
     return snap;
 }
 
-void Service::Impl::enterRoom(Client* c, Session& s, Room& room, Actor& actor, Kind answer, bool rejoin) {
+void Service::Impl::enterRoom(Peer* c, Session& s, Room& room, Actor& actor, Kind answer, bool rejoin) {
     s.room = room.name;
     s.number = actor.number;
     s.epoch = nextEpoch++;
     s.inLobby = false;
     room.emptySince.reset();
+    actor.ticket = tickets();
 
     auto m = message(answer);
     m.code = code::Ok;
     m.number = actor.number;
     m.room = snapshot(room);
     m.flag = rejoin;
+    m.ticket = actor.ticket;
     push(c, std::move(m));
 
     std::vector<int> numbers;
@@ -247,7 +262,7 @@ void Service::Impl::enterRoom(Client* c, Session& s, Room& room, Actor& actor, K
         j.number = actor.number;
         j.player = info;
         j.numbers = numbers;
-        push(a.client, std::move(j));
+        push(a.peer, std::move(j));
     }
     for (const auto& e : room.cache) {
         if (e.sender == actor.number) continue;
@@ -261,27 +276,27 @@ void Service::Impl::enterRoom(Client* c, Session& s, Room& room, Actor& actor, K
 }
 
 void Service::Impl::lobbyChanged() {
-    for (auto& [client, s] : sessions) {
-        if (s.connected && s.inLobby) push(client, message(Kind::RoomListUpdate));
+    for (auto& [peer, s] : sessions) {
+        if (s.connected && s.inLobby) push(peer, message(Kind::RoomListUpdate));
     }
 }
 
 // --- Client operations ---
 
-void Service::Impl::attach(Client* c) {
+void Service::Impl::attach(Peer* c) {
     if (!session(c)) sessions.emplace_back(c, Session{});
 }
 
-void Service::Impl::detach(Client* c) {
+void Service::Impl::detach(Peer* c) {
     drop(c, false);
     for (auto& room : rooms)
         for (auto& a : room.actors)
-            if (a.client == c) a.client = nullptr;
+            if (a.peer == c) a.peer = nullptr;
     sessions.erase(std::remove_if(sessions.begin(), sessions.end(), [c](const auto& p) { return p.first == c; }),
                    sessions.end());
 }
 
-void Service::Impl::heartbeat(Client* c) {
+void Service::Impl::heartbeat(Peer* c) {
     auto s = session(c);
     if (s) {
         if (s->connected && now() - s->lastService > timeoutMs) drop(c, true);
@@ -290,7 +305,7 @@ void Service::Impl::heartbeat(Client* c) {
     update(c);
 }
 
-Service::Impl::Session* Service::Impl::openConnection(Client* c, std::uint64_t connection, bool inLobby) {
+Service::Impl::Session* Service::Impl::openConnection(Peer* c, std::uint64_t connection, bool inLobby) {
     update(c);
     auto s = session(c);
     if (!s) return nullptr;
@@ -314,7 +329,7 @@ Service::Impl::Session* Service::Impl::openConnection(Client* c, std::uint64_t c
     return s;
 }
 
-void Service::Impl::connect(Client* c, std::uint64_t connection) {
+void Service::Impl::connect(Peer* c, std::uint64_t connection) {
     if (!openConnection(c, connection, true)) return;
     push(c, message(Kind::ConnectResult));
     auto lobby = message(Kind::LobbyJoined);
@@ -323,7 +338,7 @@ void Service::Impl::connect(Client* c, std::uint64_t connection) {
     push(c, message(Kind::RoomListUpdate));
 }
 
-void Service::Impl::disconnect(Client* c, std::uint64_t connection) {
+void Service::Impl::disconnect(Peer* c, std::uint64_t connection) {
     auto s = session(c);
     if (!s) return;
     drop(c, false);
@@ -332,11 +347,10 @@ void Service::Impl::disconnect(Client* c, std::uint64_t connection) {
     update(c);
 }
 
-void Service::Impl::rejoin(Client* c, std::uint64_t connection, const std::string& playerName,
-                           const std::string& roomName, int number) {
-    auto s = openConnection(c, connection, false);
+void Service::Impl::rejoin(Peer* c, const Operation& op) {
+    auto s = openConnection(c, op.connection, false);
     if (!s) return;
-    auto room = findRoom(roomName);
+    auto room = findRoom(op.room);
     if (!room) {
         auto m = message(Kind::JoinResult);
         m.code = goneCode;
@@ -345,21 +359,22 @@ void Service::Impl::rejoin(Client* c, std::uint64_t connection, const std::strin
         push(c, std::move(m));
         return;
     }
-    auto actor = room->actor(number);
-    if (!actor || actor->active()) {
+    // The ticket is what proves the place is the rejoiner's: a number alone could be anyone's.
+    auto actor = room->actor(op.number);
+    if (!actor || actor->active() || actor->ticket != op.ticket) {
         auto m = message(Kind::JoinResult);
         m.code = code::Failed;
-        m.text = std::string(kUnknownActorText) + " " + std::to_string(number) + " in room " + roomName;
+        m.text = std::string(kUnknownActorText) + " " + std::to_string(op.number) + " in room " + op.room;
         m.flag = true;
         push(c, std::move(m));
         return;
     }
-    actor->client = c;
-    actor->name = playerName;
+    actor->peer = c;
+    actor->name = op.playerName;
     enterRoom(c, *s, *room, *actor, Kind::JoinResult, true);
 }
 
-void Service::Impl::createRoom(Client* c, const std::string& playerName, const std::string& roomName,
+void Service::Impl::createRoom(Peer* c, const std::string& playerName, const std::string& roomName,
                                const RoomOptions& options) {
     update(c);
     auto s = session(c);
@@ -369,6 +384,13 @@ void Service::Impl::createRoom(Client* c, const std::string& playerName, const s
         auto m = message(Kind::CreateResult);
         m.code = code::RoomNameTaken;
         m.text = "a room named " + name + " exists";
+        push(c, std::move(m));
+        return;
+    }
+    if (auto refusal = propertiesRefusal(limits, options.customProperties)) {
+        auto m = message(Kind::CreateResult);
+        m.code = code::Failed;
+        m.text = "room properties refused: " + refusal.why;
         push(c, std::move(m));
         return;
     }
@@ -383,7 +405,7 @@ void Service::Impl::createRoom(Client* c, const std::string& playerName, const s
     enterRoom(c, *s, r, r.actors.back(), Kind::CreateResult, false);
 }
 
-void Service::Impl::joinRandom(Client* c, const std::string& playerName, const Table& expected, int maxPlayers) {
+void Service::Impl::joinRandom(Peer* c, const std::string& playerName, const Table& expected, int maxPlayers) {
     update(c);
     auto s = session(c);
     if (!s || !s->connected) return;
@@ -413,7 +435,7 @@ void Service::Impl::joinRandom(Client* c, const std::string& playerName, const T
     push(c, std::move(m));
 }
 
-void Service::Impl::joinRoom(Client* c, const std::string& playerName, const std::string& roomName) {
+void Service::Impl::joinRoom(Peer* c, const std::string& playerName, const std::string& roomName) {
     update(c);
     auto s = session(c);
     if (!s || !s->connected) return;
@@ -432,7 +454,7 @@ void Service::Impl::joinRoom(Client* c, const std::string& playerName, const std
     enterRoom(c, *s, *room, room->actors.back(), Kind::JoinResult, false);
 }
 
-void Service::Impl::leave(Client* c, bool willComeBack) {
+void Service::Impl::leave(Peer* c, bool willComeBack) {
     update(c);
     auto s = session(c);
     if (!s || !s->connected || s->room.empty()) return;
@@ -447,7 +469,7 @@ void Service::Impl::leave(Client* c, bool willComeBack) {
     push(c, message(Kind::RoomListUpdate));
 }
 
-bool Service::Impl::raise(Client* c, std::uint8_t eventCode, const Value& payload, const RaiseOptions& options,
+bool Service::Impl::raise(Peer* c, std::uint8_t eventCode, const Value& payload, const RaiseOptions& options,
                           std::string& why) {
     update(c);
     auto s = session(c);
@@ -455,20 +477,9 @@ bool Service::Impl::raise(Client* c, std::uint8_t eventCode, const Value& payloa
         why = "not in a room";
         return false;
     }
-    if (options.caching != caching::DoNotCache && options.caching != caching::AddToRoomCache &&
-        options.caching != caching::RemoveFromRoomCache) {
-        why = "caching option " + std::to_string(options.caching) + " is not supported";
-        return false;
-    }
-    if (payload.wireSize() > maxPayloadBytes) {
-        why = "payload of " + std::to_string(payload.wireSize()) + " bytes is over the limit of " +
-              std::to_string(maxPayloadBytes);
-        pushDebug(c, 1, "event " + std::to_string(eventCode) + " refused: " + why);
-        return false;
-    }
-    if (payload.depth() > maxPayloadDepth) {
-        why = "payload nests deeper than " + std::to_string(maxPayloadDepth);
-        pushDebug(c, 1, "event " + std::to_string(eventCode) + " refused: " + why);
+    if (auto refusal = raiseRefusal(limits, payload, options)) {
+        why = refusal.why;
+        if (refusal.limitHit) pushDebug(c, 1, "event " + std::to_string(eventCode) + " refused: " + why);
         return false;
     }
     auto room = findRoom(s->room);
@@ -495,37 +506,63 @@ bool Service::Impl::raise(Client* c, std::uint8_t eventCode, const Value& payloa
         m.number = sender;
         m.eventCode = eventCode;
         m.payload = payload;
-        push(a.client, std::move(m));
+        push(a.peer, std::move(m));
     }
     return true;
 }
 
-void Service::Impl::changeRoom(Client* c, const Table* properties, const bool* open, const bool* visible) {
+void Service::Impl::changeRoom(Peer* c, const Operation& op) {
     update(c);
     auto s = session(c);
     if (!s || !s->connected || s->room.empty()) return;
     auto room = findRoom(s->room);
     if (!room) return;
-    if (properties)
-        for (const auto& [k, v] : *properties) room->options.customProperties.put(k, v);
-    if (open) room->options.open = *open;
-    if (visible) room->options.visible = *visible;
+    if (op.hasTable) {
+        Table merged = room->options.customProperties;
+        for (const auto& [k, v] : op.table) merged.put(k, v);
+        if (auto refusal = propertiesRefusal(limits, merged)) {
+            pushDebug(c, 1, "room properties change refused: " + refusal.why);
+            return;
+        }
+        room->options.customProperties = std::move(merged);
+    }
+    if (op.open) room->options.open = *op.open;
+    if (op.visible) room->options.visible = *op.visible;
     for (const auto& a : room->actors) {
         if (!a.active() || a.number == s->number) continue;
         auto m = message(Kind::PropertiesChanged);
-        if (properties) m.changes = *properties;
-        if (open) m.open = *open;
-        if (visible) m.visible = *visible;
-        push(a.client, std::move(m));
+        if (op.hasTable) m.changes = op.table;
+        m.open = op.open;
+        m.visible = op.visible;
+        push(a.peer, std::move(m));
     }
     lobbyChanged();
 }
 
-void Service::Impl::renamePlayer(Client* c, const std::string& name) {
+void Service::Impl::renamePlayer(Peer* c, const std::string& name) {
     auto s = session(c);
     if (!s || s->room.empty()) return;
     if (auto room = findRoom(s->room))
         if (auto a = room->actor(s->number)) a->name = name;
+}
+
+bool Service::Impl::apply(Peer* c, const Operation& op, std::string& why) {
+    using K = Operation::Kind;
+    switch (op.kind) {
+        case K::Heartbeat: heartbeat(c); break;
+        case K::Sync: break;  // answered by the front that carried it
+        case K::Connect: connect(c, op.connection); break;
+        case K::Disconnect: disconnect(c, op.connection); break;
+        case K::Rejoin: rejoin(c, op); break;
+        case K::CreateRoom: createRoom(c, op.playerName, op.room, op.options); break;
+        case K::JoinRandom: joinRandom(c, op.playerName, op.table, op.maxPlayers); break;
+        case K::JoinRoom: joinRoom(c, op.playerName, op.room); break;
+        case K::Leave: leave(c, op.willComeBack); break;
+        case K::Raise: return raise(c, op.eventCode, op.payload, op.raise, why);
+        case K::ChangeRoom: changeRoom(c, op); break;
+        case K::Rename: renamePlayer(c, op.playerName); break;
+    }
+    return true;
 }
 
 std::vector<RoomInfo> Service::Impl::roomList() {
@@ -542,6 +579,33 @@ std::vector<RoomInfo> Service::Impl::roomList() {
         out.push_back(std::move(info));
     }
     return out;
+}
+
+// --- Limits ---
+
+namespace {
+
+Refusal overLimits(const Limits& limits, std::size_t bytes, int depth, const std::string& what) {
+    if (bytes > limits.maxPayloadBytes)
+        return Refusal{what + " of " + std::to_string(bytes) + " bytes over the limit of " +
+                           std::to_string(limits.maxPayloadBytes),
+                       true};
+    if (depth > limits.maxPayloadDepth)
+        return Refusal{what + " nested deeper than " + std::to_string(limits.maxPayloadDepth), true};
+    return {};
+}
+
+}  // namespace
+
+Refusal raiseRefusal(const Limits& limits, const Value& payload, const RaiseOptions& options) {
+    if (options.caching != caching::DoNotCache && options.caching != caching::AddToRoomCache &&
+        options.caching != caching::RemoveFromRoomCache)
+        return Refusal{"caching option " + std::to_string(options.caching) + " is not supported", false};
+    return overLimits(limits, payload.wireSize(), payload.depth(), "a payload");
+}
+
+Refusal propertiesRefusal(const Limits& limits, const Table& properties) {
+    return overLimits(limits, properties.wireSize(), properties.depth(), "room properties");
 }
 
 }  // namespace platform::rt

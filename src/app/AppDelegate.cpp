@@ -68,7 +68,7 @@ void AppDelegate::applicationDidEnterBackground() {
 
     const std::int64_t ahora = eng::Device::unixTime();
     const int hora = ahora > INT_MAX ? INT_MAX : (ahora < INT_MIN ? INT_MIN : static_cast<int>(ahora));
-    BDLocal::setIntForKey("HORA_B", hora);
+    BDLocal::setIntForKey(BDLocal::HORA_B, hora);
 }
 
 void AppDelegate::applicationWillEnterForeground() {

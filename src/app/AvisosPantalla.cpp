@@ -3,12 +3,19 @@
 // foreGround when the application goes to the background, mirarNotificacion when it
 // comes back); this file is where that base is reached from the start-up code.
 #include "app/AppDelegate.h"
+#include "eng/log.h"
 #include "ui/PantallaBase.h"
 
 void avisarPantallaAlFondo(eng::Node* pantalla, eng::Scene* escena) {
-    if (auto* base = dynamic_cast<PantallaBase*>(pantalla)) base->foreGround(escena);
+    if (auto* base = dynamic_cast<PantallaBase*>(pantalla)) {
+        eng::log("mira notificacion");
+        base->foreGround(escena);
+    }
 }
 
 void avisarPantallaAlVolver(eng::Node* pantalla, eng::Scene* escena) {
-    if (auto* base = dynamic_cast<PantallaBase*>(pantalla)) base->mirarNotificacion(escena);
+    if (auto* base = dynamic_cast<PantallaBase*>(pantalla)) {
+        eng::log("mira notificacion");
+        base->mirarNotificacion(escena);
+    }
 }

@@ -1,6 +1,7 @@
 #include "model/BaseBean.h"
 
 #include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -23,71 +24,80 @@ int saturar(std::int64_t x) {
     return static_cast<int>(x);
 }
 
-// What the reader would meet in a text, found in one pass before it runs.
-struct Examen {
-    bool demasiadoProfundo = false;  // arrays and objects nested deeper than the bound
-    bool ceroConExponente = false;   // a zero such as 0e50 or 0.000...0 (many digits)
-    bool quizaInfinito = false;      // a number that may lie beyond the doubles (2e308)
+// Why a parse was refused beyond what the reader itself reports.
+enum class Rechazo { NINGUNO, PROFUNDO, INFINITO };
+
+// Passes the reader's events on to a document, refusing nesting deeper than the bound
+// and a number that no double can hold. A refusal stops the reader at that very event,
+// so it never recurses deeper than the bound, and the document keeps what it held.
+// (The library reads 2e308 as infinity without complaint, and its writer then stops
+// half-way: a text written back, a saved ladder say, would no longer parse.)
+class Vigilante {
+public:
+    Vigilante(rapidjson::Document& doc, int maximo) : doc_(doc), maximo_(maximo) {}
+
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned u) { return doc_.Uint(u); }
+    bool Int64(std::int64_t i) { return doc_.Int64(i); }
+    bool Uint64(std::uint64_t u) { return doc_.Uint64(u); }
+    bool Double(double d) {
+        if (!std::isfinite(d)) return rechazar(Rechazo::INFINITO);
+        return doc_.Double(d);
+    }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copiar) { return doc_.RawNumber(s, n, copiar); }
+    bool String(const char* s, rapidjson::SizeType n, bool copiar) { return doc_.String(s, n, copiar); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copiar) { return doc_.Key(s, n, copiar); }
+    bool StartObject() { return entrar() && doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --profundidad_;
+        return doc_.EndObject(n);
+    }
+    bool StartArray() { return entrar() && doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --profundidad_;
+        return doc_.EndArray(n);
+    }
+
+    Rechazo rechazo() const { return rechazo_; }
+
+private:
+    bool entrar() { return ++profundidad_ <= maximo_ || rechazar(Rechazo::PROFUNDO); }
+    bool rechazar(Rechazo r) {
+        rechazo_ = r;
+        return false;
+    }
+
+    rapidjson::Document& doc_;
+    const int maximo_;
+    int profundidad_ = 0;
+    Rechazo rechazo_ = Rechazo::NINGUNO;
 };
 
-// Whether a value holds a number that no double can hold. The library reads 2e308 as
-// infinity without complaint, and its writer then stops half-way: the text written back
-// (a saved ladder, say) would no longer parse.
-bool tieneInfinito(const rapidjson::Value& v) {
-    if (v.IsDouble()) return !std::isfinite(v.GetDouble());
-    if (v.IsArray()) {
-        for (const auto& e : v.GetArray())
-            if (tieneInfinito(e)) return true;
-    } else if (v.IsObject()) {
-        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it)
-            if (tieneInfinito(it->value)) return true;
-    }
-    return false;
-}
+// One read of a C string into a document through the checks above; for
+// rapidjson::Document::Populate, which takes the value only when the read succeeded.
+//
+// Numbers are read the library's default way, never with its full-precision option:
+// that path reads past the end of its table of powers of ten on a long run of digits
+// with a large exponent, and this text comes from outside. Every field the game reads
+// is an integer, a boolean or a text, and those are read exactly; only a fraction the
+// game never looks at may come back a unit off in its last place.
+struct Lectura {
+    const char* texto;
+    int maximo;
+    rapidjson::ParseResult resultado;
+    Rechazo rechazo = Rechazo::NINGUNO;
 
-// Brackets inside strings do not count. For any text the reader accepts (or reads a
-// prefix of before failing) this follows the reader's own nesting exactly, so the reader
-// never goes deeper than the bound.
-Examen examinar(const char* s, std::size_t n, int maximo) {
-    Examen ex;
-    int profundidad = 0;
-    const char* p = s;
-    const char* fin = s + n;
-    while (p < fin) {
-        char c = *p++;
-        if (c == '"') {
-            // Jump to the closing quote: one not preceded by an odd run of backslashes.
-            for (;;) {
-                const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(fin - p)));
-                if (!q) return ex;
-                const char* b = q;
-                while (b > p && b[-1] == '\\') --b;
-                p = q + 1;
-                if ((q - b) % 2 == 0) break;
-            }
-        } else if (c == '[' || c == '{') {
-            if (++profundidad > maximo) {
-                ex.demasiadoProfundo = true;
-                return ex;
-            }
-        } else if (c == ']' || c == '}') {
-            if (profundidad > 0) --profundidad;
-        } else if (c == '-' || (c >= '0' && c <= '9')) {
-            bool cifraNoCero = c >= '1' && c <= '9';
-            const char* inicio = p;
-            while (p < fin && ((*p >= '0' && *p <= '9') || *p == '.')) cifraNoCero |= *p++ > '0';
-            if (p - inicio >= 300) ex.quizaInfinito = true;
-            if (!cifraNoCero && p - inicio > 15) ex.ceroConExponente = true;  // 0.000...0
-            if (p < fin && (*p == 'e' || *p == 'E')) {
-                if (!cifraNoCero) ex.ceroConExponente = true;
-                ex.quizaInfinito = true;
-                ++p;
-                while (p < fin && ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-')) ++p;
-            }
-        }
+    bool operator()(rapidjson::Document& doc) {
+        Vigilante vigilante(doc, maximo);
+        rapidjson::Reader lector;
+        rapidjson::StringStream entrada(texto);
+        resultado = lector.Parse(entrada, vigilante);
+        rechazo = vigilante.rechazo();
+        return !resultado.IsError();
     }
-    return ex;
-}
+};
 
 }  // namespace
 
@@ -275,42 +285,22 @@ bool BaseBean::parsear(rapidjson::Document& doc, const char* text, std::size_t l
         if (registrar) eng::log("JSON no legible: byte nulo en el texto");
         return false;
     }
-    const Examen ex = examinar(text, length, PROFUNDIDAD_MAXIMA);
-    if (ex.demasiadoProfundo) {
-        if (registrar) eng::log("JSON no legible: anidado más de %d niveles", PROFUNDIDAD_MAXIMA);
-        return false;
-    }
-    // A failed parse leaves doc as it was. A text that may hold a number beyond the
-    // doubles is read into a document of its own first, which replaces doc only once
-    // that has been checked.
-    //
-    // Numbers are read with full precision so that a record passed on (to the other
-    // player, into the saved ladder) comes back exactly as it was written: the default,
-    // faster reading can be one unit off in the last place, and a value would then drift
-    // each time it is passed on. The library's precise reading misbehaves on a zero with
-    // a large exponent ("0e50", "0.0000000000000000000000": it shifts by an undefined
-    // amount), so such a text is read the default way (still 0).
-    rapidjson::Document aparte;
-    rapidjson::Document& destino = ex.quizaInfinito ? aparte : doc;
     // With no zero byte before text[length], which is the terminating one, the text is
     // read as a C string: the library's faster stream.
-    if (ex.ceroConExponente) destino.Parse(text);
-    else destino.Parse<rapidjson::kParseFullPrecisionFlag>(text);
-    if (destino.HasParseError()) {
-        if (registrar) {
-            eng::log("JSON no legible: %s (posición %zu)", rapidjson::GetParseError_En(destino.GetParseError()),
-                     destino.GetErrorOffset());
+    Lectura lectura{text, PROFUNDIDAD_MAXIMA, {}};
+    doc.Populate(lectura);
+    if (!lectura.resultado.IsError()) return true;
+    if (registrar) {
+        if (lectura.rechazo == Rechazo::PROFUNDO) {
+            eng::log("JSON no legible: anidado más de %d niveles", PROFUNDIDAD_MAXIMA);
+        } else if (lectura.rechazo == Rechazo::INFINITO) {
+            eng::log("JSON no legible: un número fuera del alcance de un double");
+        } else {
+            eng::log("JSON no legible: %s (posición %zu)", rapidjson::GetParseError_En(lectura.resultado.Code()),
+                     lectura.resultado.Offset());
         }
-        return false;
     }
-    if (ex.quizaInfinito) {
-        if (tieneInfinito(aparte)) {
-            if (registrar) eng::log("JSON no legible: un número fuera del alcance de un double");
-            return false;
-        }
-        doc.Swap(aparte);
-    }
-    return true;
+    return false;
 }
 
 std::string BaseBean::escribir(const rapidjson::Value& v) {

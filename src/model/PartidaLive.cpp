@@ -3,8 +3,23 @@
 #include <cstring>
 
 namespace {
+
 const char* const kListas[] = {"contrarios", "tachados", "nombres", "puntos_tachados"};
+// The ladder's keys that live in members of their own: the four lists, then the wins.
+constexpr int kNumGanados = 4;
+constexpr int kNumClaves = 5;
+
+// Which ladder key a member name is (an index of kListas, or kNumGanados), -1 for any other.
+int claveDeEscalera(const rapidjson::Value& nombre) {
+    const char* s = nombre.GetString();
+    const std::size_t n = nombre.GetStringLength();
+    for (int k = 0; k < 4; ++k) {
+        if (std::strlen(kListas[k]) == n && std::memcmp(kListas[k], s, n) == 0) return k;
+    }
+    return n == 10 && std::memcmp("numGanados", s, n) == 0 ? kNumGanados : -1;
 }
+
+}  // namespace
 
 PartidaLive::PartidaLive() {
     setInt("vidas1", 3);
@@ -17,17 +32,30 @@ PartidaLive::~PartidaLive() = default;
 void PartidaLive::deserialize(const char* text) {
     BaseBean::deserialize(text);
     if (parseFallido() || !documento.IsObject()) return;
+    // One pass over the members: the first member of each ladder key gives its value, and
+    // every member of those names leaves the document. The others move up in their order
+    // over the ones that leave, which end up behind them and go in one erase.
     std::string* miembros[] = {&contrarios, &tachados, &nombres, &puntos_tachados};
-    for (int i = 0; i < 4; ++i) {
-        if (const rapidjson::Value* v = miembro(kListas[i])) {
-            *miembros[i] = v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
-            borrarEnOrden(kListas[i]);
+    bool visto[kNumClaves] = {};
+    auto destino = documento.MemberBegin();
+    for (auto it = documento.MemberBegin(); it != documento.MemberEnd(); ++it) {
+        const int k = claveDeEscalera(it->name);
+        if (k < 0) {
+            if (destino != it) {
+                destino->name.Swap(it->name);
+                destino->value.Swap(it->value);
+            }
+            ++destino;
+            continue;
         }
+        if (visto[k]) continue;
+        visto[k] = true;
+        const rapidjson::Value& v = it->value;
+        if (k == kNumGanados) numGanados = enteroDe(&v);
+        else *miembros[k] = v.IsString() ? std::string(v.GetString(), v.GetStringLength()) : std::string();
     }
-    if (const rapidjson::Value* v = miembro("numGanados")) {
-        numGanados = enteroDe(v);
-        borrarEnOrden("numGanados");
-    }
+    // Only when some go: the library's range erase refuses an object without members.
+    if (destino != documento.MemberEnd()) documento.EraseMember(destino, documento.MemberEnd());
 }
 
 std::string PartidaLive::serialize() {

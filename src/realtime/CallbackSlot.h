@@ -78,3 +78,13 @@ private:
     bool owned_ = false;
     DuenoSlot owner_;
 };
+
+// The slot type of a handler signature: SlotDe<void(int, bool)> is CallbackSlot<int, bool>.
+template <class Firma>
+struct SlotDeFirma;
+template <class... Args>
+struct SlotDeFirma<void(Args...)> {
+    using type = CallbackSlot<Args...>;
+};
+template <class Firma>
+using SlotDe = typename SlotDeFirma<Firma>::type;

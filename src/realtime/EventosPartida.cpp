@@ -80,6 +80,13 @@ int profundidad(const rapidjson::Value& raiz, int tope) {
     return maxima;
 }
 
+// Removes every member of that name: a JSON object may hold a name more than once, and
+// the library's removal takes only the first.
+void quitarTodos(rapidjson::Value& objeto, const char* nombre) {
+    while (objeto.RemoveMember(nombre)) {
+    }
+}
+
 bool textoPregunta(const rapidjson::Value& p, const char* campo, std::size_t maximo, std::string& valor,
                    std::string& motivo) {
     auto it = p.FindMember(campo);
@@ -197,7 +204,7 @@ bool EventosPartida::limpiarPartida(const std::string& json, std::string& limpio
         motivo = "match record nests too deep";
         return false;
     }
-    for (const char* campo : kCamposAjenos) doc.RemoveMember(campo);
+    for (const char* campo : kCamposAjenos) quitarTodos(doc, campo);
     for (const auto& e : kEnteros) {
         auto it = doc.FindMember(e.nombre);
         if (it == doc.MemberEnd()) continue;
@@ -240,12 +247,17 @@ bool EventosPartida::limpiarPartida(const std::string& json, std::string& limpio
         motivo = "\"ronda\" is past the last question";
         return false;
     }
-    auto master = doc.FindMember("master");
-    if (master != doc.MemberEnd()) master->value.SetInt(0);
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it)
+        if (it->name == "master") it->value.SetInt(0);
 
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    doc.Accept(writer);
+    // The reader takes 2e308 as infinity, which the writer refuses half-way: what it had
+    // written by then is no record at all.
+    if (!doc.Accept(writer)) {
+        motivo = "match record holds a number beyond the range of a double";
+        return false;
+    }
     limpio.assign(buffer.GetString(), buffer.GetSize());
     return true;
 }
@@ -254,7 +266,7 @@ std::string EventosPartida::sinDatosPrivados(const std::string& json) {
     rapidjson::Document doc;
     doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject() || profundidad(doc, 64) > 64) return json;
-    for (const char* campo : kCamposPrivados) doc.RemoveMember(campo);
+    for (const char* campo : kCamposPrivados) quitarTodos(doc, campo);
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     doc.Accept(writer);

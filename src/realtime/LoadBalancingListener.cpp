@@ -55,12 +55,26 @@ void LoadBalancingListener::logEstado() {
 void LoadBalancingListener::service() {
     if (!client) return;
     client->service();
-    // Answers the client will never give (a leave it refused) are given here, still
-    // inside service() and after what the client delivered.
-    while (abandonosPendientes_ > 0) {
-        --abandonosPendientes_;
-        onAbandonadoYo();
+    // Answers the client will never give (operations it refused) are given here as
+    // failed ones, still inside service() and after what the client delivered. A handler
+    // may make new refused calls: those wait for the next service().
+    std::vector<Rehusada> debidas;
+    debidas.swap(rehusadas_);
+    for (Rehusada op : debidas) {
+        char texto[64];
+        std::snprintf(texto, sizeof texto, "refused in state %d %s", client->state(), rt::stateName(client->state()));
+        switch (op) {
+            case Rehusada::CREAR_SALA: createRoomReturn(0, rt::code::Failed, texto); break;
+            case Rehusada::UNIRSE_ALEATORIA: joinRandomRoomReturn(0, rt::code::Failed, texto); break;
+            case Rehusada::ABANDONAR: leaveRoomReturn(rt::code::Failed, texto); break;
+        }
     }
+}
+
+void LoadBalancingListener::rehusada(Rehusada op) {
+    eng::log("operacion rehusada en el estado %d %s; se respondera como fallida", client->state(),
+             rt::stateName(client->state()));
+    rehusadas_.push_back(op);
 }
 
 void LoadBalancingListener::connect(const char* nombre) {
@@ -106,8 +120,8 @@ void LoadBalancingListener::createRoom(const char* nombre, bool aleatoria, bool 
     o.listedProperties = {kNombre, kTipo, kIdioma};
     o.playerTtlMs = INT_MAX;  // a player who loses the connection stays, inactive, and may come back
     o.emptyRoomTtlMs = 5000;
-    if (!client->opCreateRoom(sala, o)) eng::log("Warn: opCreateRoom() refused in state %d", client->state());
     eng::log("Creating room %s", sala.c_str());
+    if (!client->opCreateRoom(sala, o)) rehusada(Rehusada::CREAR_SALA);
 }
 
 void LoadBalancingListener::joinRandomRoom(bool aleatoria, std::string nombre, std::string idioma) {
@@ -123,7 +137,7 @@ void LoadBalancingListener::joinRandomRoom(bool aleatoria, std::string nombre, s
     }
     if (!idioma.empty()) esperadas.put(kIdioma, cortar(idioma));
     if (!client->opJoinRandomRoom(esperadas, 2, rt::Matchmaking::Serial, "", "", {}))
-        eng::log("Warn: opJoinRandomRoom() refused in state %d", client->state());
+        rehusada(Rehusada::UNIRSE_ALEATORIA);
 }
 
 void LoadBalancingListener::addContrario(int id, bool reiniciar) {
@@ -142,10 +156,7 @@ void LoadBalancingListener::abandonRoom() {
     if (client->opLeaveRoom(false)) return;
     // Refused (not in a room): the screen still waits for its answer, so it gets one at
     // the next service(). A leave already under way answers for itself.
-    if (client->state() != rt::Leaving) {
-        eng::log("opLeaveRoom() refused in state %d; answering it", client->state());
-        ++abandonosPendientes_;
-    }
+    if (client->state() != rt::Leaving) rehusada(Rehusada::ABANDONAR);
 }
 
 bool LoadBalancingListener::leave() {
@@ -240,20 +251,7 @@ void LoadBalancingListener::ponerListenerPartidas(std::unique_ptr<ListenerPartid
 }
 
 void LoadBalancingListener::vaciarSlotsDe(const DuenoSlot& d) {
-    onConectado.clearIfOwnedBy(d);
-    onUnido.clearIfOwnedBy(d);
-    onEmpezar.clearIfOwnedBy(d);
-    onEmpezarPalabra.clearIfOwnedBy(d);
-    onMovimiento.clearIfOwnedBy(d);
-    onRevancha.clearIfOwnedBy(d);
-    onDesconectado.clearIfOwnedBy(d);
-    onAbandonado.clearIfOwnedBy(d);
-    onAbandonadoYo.clearIfOwnedBy(d);
-    onRejoin.clearIfOwnedBy(d);
-    onPerdidoConexion.clearIfOwnedBy(d);
-    onPreguntas.clearIfOwnedBy(d);
-    onLetra.clearIfOwnedBy(d);
-    onPonerPregunta.clearIfOwnedBy(d);
+    paraCadaSlot([&d](auto& slot) { slot.clearIfOwnedBy(d); });
     if (listenerPartidas && listenerConDueno_ && mismoDueno(duenoListener_, d)) {
         listenerPartidas.reset();
         listenerConDueno_ = false;
@@ -470,7 +468,7 @@ void LoadBalancingListener::onRoomListUpdate() {
 
 void LoadBalancingListener::onRoomPropertiesChange(const rt::Table&) {
     logEstado();
-    eng::log("onRoomListUpdate");
+    eng::log("onRoomPropertiesChange");
 }
 
 // --- Receiving ---

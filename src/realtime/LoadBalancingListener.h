@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/realtime/client.h"
 #include "platform/realtime/listener.h"
@@ -101,20 +102,35 @@ private:
     DuenoSlot duenoListener_;
 
 public:
-    CallbackSlot<bool, bool> onConectado;                                    // in lobby, in game room
-    CallbackSlot<int, const std::string&, const std::string&> onUnido;      // user id, name, Facebook id
-    CallbackSlot<const std::string&, int> onEmpezar;                         // match JSON, match id
-    CallbackSlot<> onEmpezarPalabra;                                         // never fired
-    CallbackSlot<bool, bool> onMovimiento;                                   // right, turn change
-    CallbackSlot<bool> onRevancha;                                           // never fired
-    CallbackSlot<> onDesconectado;
-    CallbackSlot<> onAbandonado;
-    CallbackSlot<> onAbandonadoYo;
-    CallbackSlot<bool> onRejoin;
-    CallbackSlot<int> onPerdidoConexion;                                     // error code
-    CallbackSlot<const std::string&> onPreguntas;                            // match JSON
-    CallbackSlot<const std::string&> onLetra;                                // letter or "BORRAR"
-    CallbackSlot<> onPonerPregunta;
+    // The fourteen slots, listed once here in the session's order: the declarations below
+    // and paraCadaSlot() both come from this list, so no slot can be left out of either.
+#define VORLINDO_SLOTS_SESION(X)                                                     \
+    X(onConectado, void(bool enLobby, bool enSala))                                 \
+    X(onUnido, void(int idUsuario, const std::string& nombre, const std::string& idFB)) \
+    X(onEmpezar, void(const std::string& json, int idPartida))                      \
+    X(onEmpezarPalabra, void()) /* never fired */                                   \
+    X(onMovimiento, void(bool acertado, bool cambioTurno))                          \
+    X(onRevancha, void(bool)) /* never fired */                                     \
+    X(onDesconectado, void())                                                       \
+    X(onAbandonado, void())                                                         \
+    X(onAbandonadoYo, void())                                                       \
+    X(onRejoin, void(bool))                                                         \
+    X(onPerdidoConexion, void(int codigo))                                          \
+    X(onPreguntas, void(const std::string& json))                                   \
+    X(onLetra, void(const std::string& letra)) /* a letter or "BORRAR" */           \
+    X(onPonerPregunta, void())
+
+#define VORLINDO_DECLARAR_SLOT(nombre, firma) SlotDe<firma> nombre;
+    VORLINDO_SLOTS_SESION(VORLINDO_DECLARAR_SLOT)
+#undef VORLINDO_DECLARAR_SLOT
+
+    // Runs f on every slot, in the list's order.
+    template <class F>
+    void paraCadaSlot(F&& f) {
+#define VORLINDO_VISITAR_SLOT(nombre, firma) f(nombre);
+        VORLINDO_SLOTS_SESION(VORLINDO_VISITAR_SLOT)
+#undef VORLINDO_VISITAR_SLOT
+    }
 
 private:
     void logEstado();
@@ -126,6 +142,11 @@ private:
     void mandar(std::uint8_t codigo, const platform::rt::Table& datos, int cache);
     void descartar(int playerNr, std::uint8_t eventCode, const std::string& motivo);
 
+    // An operation the client refused at once: the game still waits for its answer,
+    // which service() gives as a failed one.
+    enum class Rehusada { CREAR_SALA, UNIRSE_ALEATORIA, ABANDONAR };
+    void rehusada(Rehusada op);
+
     int descartados_ = 0;
-    int abandonosPendientes_ = 0;  // refused leaves whose answer is still owed to the game
+    std::vector<Rehusada> rehusadas_;  // answers still owed, in the order asked
 };

@@ -41,8 +41,15 @@ BDLOCAL_CLAVE(BD_LOCAL_NOTIS_AGRUPAR);
 BDLOCAL_CLAVE(BD_LOCAL_NOTIS_CAMPANA);
 BDLOCAL_CLAVE(BD_LOCAL_JUEGO_TURNOS);
 BDLOCAL_CLAVE(IDIOMA_PANEL);
+BDLOCAL_CLAVE(PUNTUAR_APP);
+BDLOCAL_CLAVE(ACTUALIZAR_APP);
+BDLOCAL_CLAVE(HORA_B);
+BDLOCAL_CLAVE(HAY_PETICION);
+BDLOCAL_CLAVE(AVISO_AMAZON);
 
 #undef BDLOCAL_CLAVE
+
+std::string BDLocal::claveDescargarJuego(int key) { return "DESCARGAR_JUEGO_" + std::to_string(key); }
 
 namespace {
 
@@ -210,8 +217,8 @@ bool BDLocal::escribirValoresInicialesSiFaltan(FormaValoresIniciales forma) {
         todos &= escribir(BD_LOCAL_JUEGO_TURNOS, "false");
         todos &= escribir(BD_LOCAL_SOY_INVITADO, "false");
     }
-    todos &= entero("ACTUALIZAR_APP", 0);
-    todos &= entero("PUNTUAR_APP", 50);
+    todos &= entero(ACTUALIZAR_APP, 0);
+    todos &= entero(PUNTUAR_APP, 50);
     if (!todos) {
         // Leave the flag unset so the next start tries again rather than trusting
         // defaults that never reached the file.

@@ -43,6 +43,14 @@ public:
     static const char* const BD_LOCAL_NOTIS_CAMPANA;
     static const char* const BD_LOCAL_JUEGO_TURNOS;
     static const char* const IDIOMA_PANEL;
+    // Keys without the prefix, the same rule: each text is its own name.
+    static const char* const PUNTUAR_APP;     // countdown to the rate prompt; -1: never again
+    static const char* const ACTUALIZAR_APP;  // written by the first-run defaults, never read
+    static const char* const HORA_B;          // Unix time at which the application last left
+    static const char* const HAY_PETICION;    // the stored body of a re-sending request
+    static const char* const AVISO_AMAZON;    // countdown to the store prompt
+    // "DESCARGAR_JUEGO_<key>": the promoted game of that key was offered once.
+    static std::string claveDescargarJuego(int key);
 
     // The texts "false" and "0" read false, every other stored text true; missing false.
     static bool getBoolForKey(const char* key);

@@ -33,50 +33,62 @@ bool esEstaMaquina(const std::string& host) {
     return inet_pton(AF_INET, host.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }
 
-std::string accionDe(const rapidjson::Document& d) {
-    const rapidjson::Value* v = BaseBean::miembroDe(&d, "accion");
+std::string accionDe(const rapidjson::Value* d) {
+    const rapidjson::Value* v = BaseBean::miembroDe(d, "accion");
     return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
+}
+
+// Whether a body read as `leido` (null: it is not JSON) carries a session token.
+bool llevaToken(const rapidjson::Value* leido) {
+    const rapidjson::Value* token = BaseBean::miembroDe(leido, "token");
+    return token && token->IsString() && token->GetStringLength() > 0;
 }
 
 }  // namespace
 
 bool HacerPeticion::puedeViajar(const std::string& url, const std::string& body) {
-    if (!Utilidades::empiezaPorSinMayusculas(url, "http://")) return true;  // https, or an address curl refuses anyway
-    if (esEstaMaquina(hostDe(url))) return true;
     rapidjson::Document d;
-    if (!BaseBean::parsear(d, body.c_str(), body.size(), false)) return true;  // a text without members
-    const rapidjson::Value* token = BaseBean::miembroDe(&d, "token");
-    return !(token && token->IsString() && token->GetStringLength() > 0);
+    const bool leido = BaseBean::parsear(d, body.c_str(), body.size(), false);
+    return puedeViajar(url, leido ? &d : nullptr);
 }
 
-void HacerPeticion::enviar(const std::string& url, const std::string& body, const Manejador& manejador, int intentos) {
-    eng::log("enviamos al servidor %s", Utilidades::textoSinSecretos(body).c_str());
+bool HacerPeticion::puedeViajar(const std::string& url, const rapidjson::Value* leido) {
+    if (!Utilidades::empiezaPorSinMayusculas(url, "http://")) return true;  // https, or an address curl refuses anyway
+    if (esEstaMaquina(hostDe(url))) return true;
+    return !llevaToken(leido);
+}
+
+void HacerPeticion::enviar(const std::string& url, const std::string& body, const rapidjson::Value* leido,
+                           const Manejador& manejador, int intentos) {
+    eng::log("enviamos al servidor %s", leido ? Utilidades::textoSinSecretos(*leido).c_str()
+                                              : Utilidades::textoSinSecretos(body).c_str());
 
     auto* request = new eng::HttpRequest();
     request->setRequestType(eng::HttpRequest::Type::POST);
     request->setUrl(url);
     request->setRequestData(body);
+    request->setTimeouts(TIEMPO_CONEXION, TIEMPO_LECTURA);
     request->setAttempts(intentos);
-    {
-        rapidjson::Document d;
-        if (BaseBean::parsear(d, body.c_str(), body.size(), false)) request->setTag(accionDe(d));
-    }
+    request->setTag(accionDe(leido));
     if (manejador) {
         request->setResponseCallback(manejador.funcion());
         request->setOwner(manejador.propietario());
     }
 
     eng::HttpClient* client = eng::HttpClient::getInstance();
-    // Shared settings of the one client; other users (pictures) set their own.
-    client->setTimeoutForConnect(TIEMPO_CONEXION);
-    client->setTimeoutForRead(TIEMPO_LECTURA);
-    if (puedeViajar(url, body)) {
+    if (puedeViajar(url, leido)) {
         client->send(request);
     } else {
         eng::log("ERROR: no se envía la petición: lleva el token de sesión y %s no es https", url.c_str());
         client->answerWithFailure(request, "the session token is only sent over https");
     }
     request->release();
+}
+
+void HacerPeticion::enviar(const std::string& url, const std::string& body, const Manejador& manejador, int intentos) {
+    rapidjson::Document d;
+    const bool leido = BaseBean::parsear(d, body.c_str(), body.size(), false);
+    enviar(url, body, leido ? &d : nullptr, manejador, intentos);
 }
 
 void HacerPeticion::peticion(const std::string& body, const Manejador& manejador) {
@@ -111,29 +123,35 @@ bool HacerPeticion::contarFallo(Familia familia, int& intentos) {
     return false;
 }
 
-std::string HacerPeticion::renovarCamposComunes(const std::string& body) {
-    BaseBean bean;
-    bean.deserialize(body.c_str());
-    if (bean.parseFallido() || !bean.documento.IsObject()) return body;
-    return bean.serialize();
-}
-
 bool HacerPeticion::reenviar(eng::HttpResponse* fallida, Familia familia, const Manejador& manejador) {
-    if (!fallida || !fallida->request()) {
-        eng::log("reenvío imposible: no hay petición fallida");
-        return false;
+    int intentos = 0;
+    if (!siguienteIntento(fallida, familia, intentos)) return false;
+    // The stored body, read once: its common fields rebuilt, then sent as it is now.
+    const std::string& viejo = fallida->request()->requestData();
+    BaseBean bean;
+    bean.deserialize(viejo.c_str());
+    if (bean.parseFallido() || !bean.documento.IsObject()) {
+        enviar(fallida->request()->url(), viejo, manejador, intentos);
+    } else {
+        const std::string body = bean.serialize();
+        enviar(fallida->request()->url(), body, &bean.documento, manejador, intentos);
     }
-    return reenviar(fallida, familia, renovarCamposComunes(fallida->request()->requestData()), manejador);
+    return true;
 }
 
-bool HacerPeticion::reenviar(eng::HttpResponse* fallida, Familia familia, const std::string& cuerpoNuevo,
-                             const Manejador& manejador) {
+bool HacerPeticion::reenviar(eng::HttpResponse* fallida, Familia familia,
+                             const std::function<std::string()>& reconstruir, const Manejador& manejador) {
+    int intentos = 0;
+    if (!siguienteIntento(fallida, familia, intentos)) return false;
+    enviar(fallida->request()->url(), reconstruir ? reconstruir() : std::string(), manejador, intentos);
+    return true;
+}
+
+bool HacerPeticion::siguienteIntento(eng::HttpResponse* fallida, Familia familia, int& intentos) {
     if (!fallida || !fallida->request()) {
         eng::log("reenvío imposible: no hay petición fallida");
         return false;
     }
-    int intentos = fallida->request()->attempts();
-    if (!contarFallo(familia, intentos)) return false;
-    enviar(fallida->request()->url(), cuerpoNuevo, manejador, intentos);
-    return true;
+    intentos = fallida->request()->attempts();
+    return contarFallo(familia, intentos);
 }

@@ -8,7 +8,10 @@
 //
 // A handler bound to a screen carries the screen's lifetime guard: its answer is dropped
 // if the screen is gone by then. An empty handler sends the request and drops the answer.
+#include <rapidjson/fwd.h>
+
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -41,12 +44,15 @@ public:
         std::weak_ptr<void> propietario_;
     };
 
-    // Time-outs of every request to the game server, in seconds.
+    // Time-outs of every request to the game server, in seconds, set on each request (the
+    // shared client's settings are left alone: pictures use time-outs of their own).
     static constexpr double TIEMPO_CONEXION = 20;
     static constexpr double TIEMPO_LECTURA = 30;
 
     // Posts the body to Constantes::SERVER() with the handler (connect 20 s, read 30 s).
-    // Logs "enviamos al servidor %s" with the secrets left out.
+    // Logs "enviamos al servidor %s" with the secrets left out. The body is read once,
+    // for the log, the request's tag (its "accion") and the check that its token may
+    // travel.
     static void peticion(const std::string& body, const Manejador& manejador);
     // The same to Constantes::SERVER_GLOPTERA().
     static void peticionGloptera(const std::string& body, const Manejador& manejador);
@@ -64,19 +70,18 @@ public:
     // send is due.
     static bool contarFallo(Familia familia, int& intentos);
 
+    // The count of re-sends is the request's own: it travels with the request
+    // (HttpRequest::attempts(), 0 on a first send) and each re-send carries it on, so two
+    // requests in flight from one screen never share a body or a count.
+    //
     // Re-sends the body of the failed request itself (never another request's), with its
-    // common fields rebuilt so that a token renewed meanwhile is used. Each request
-    // carries its own counter (HttpRequest::attempts(), 0 on a first send), so two
-    // requests in flight from one screen never share a body or a count. Answers whether
-    // it re-sent; false (give up) also when there is no failed request to read.
+    // common fields rebuilt so that a token renewed meanwhile is used. Answers whether it
+    // re-sent; false (give up) also when there is no failed request to read.
     static bool reenviar(eng::HttpResponse* fallida, Familia familia, const Manejador& manejador);
-    // The same with a body rebuilt by the screen (the "rebuild" families).
-    static bool reenviar(eng::HttpResponse* fallida, Familia familia, const std::string& cuerpoNuevo,
+    // The same with a body rebuilt by the screen (the "rebuild" families): `reconstruir`
+    // runs only when another send is due, and answers the new body.
+    static bool reenviar(eng::HttpResponse* fallida, Familia familia, const std::function<std::string()>& reconstruir,
                          const Manejador& manejador);
-
-    // A stored request body with "version", "deviceID" and "token" rebuilt from the
-    // current local settings (a body that is not a JSON object is returned unchanged).
-    static std::string renovarCamposComunes(const std::string& body);
 
     // Whether a body may go to a url: a body carrying the session token only travels
     // over https (or to this machine, for the test kit's server).
@@ -84,4 +89,10 @@ public:
 
 private:
     static void enviar(const std::string& url, const std::string& body, const Manejador& manejador, int intentos);
+    // `leido`: the body already read (null when it is not JSON).
+    static void enviar(const std::string& url, const std::string& body, const rapidjson::Value* leido,
+                       const Manejador& manejador, int intentos);
+    static bool puedeViajar(const std::string& url, const rapidjson::Value* leido);
+    // The count the next send of a failed request carries; false when none is due.
+    static bool siguienteIntento(eng::HttpResponse* fallida, Familia familia, int& intentos);
 };

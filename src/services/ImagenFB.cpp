@@ -117,7 +117,9 @@ void ImagenFB::cargar(const std::string& direccion, bool usarCache, const std::s
     peticion->setResponseCallback([guarda](eng::HttpClient* cliente, eng::HttpResponse* respuesta) {
         guarda->ponerImagen(cliente, respuesta);
     });
-    eng::HttpClient::getInstance()->send(peticion);
+    // At once, ahead of any queued request: a list's pictures never wait behind the
+    // game server's requests.
+    eng::HttpClient::getInstance()->sendImmediate(peticion);
     peticion->release();
 }
 

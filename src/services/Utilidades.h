@@ -2,6 +2,8 @@
 // Stateless helpers shared by every screen: the local-settings cipher, the common
 // check of a server answer, texts by language, UI helpers, string helpers.
 // Each group lives in its own .cpp file.
+#include <rapidjson/fwd.h>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ public:
     // A request or answer text as it may be logged: the values of "token", "newToken",
     // "pass" and "passNuevo" (at any depth) replaced by "***".
     static std::string textoSinSecretos(const std::string& texto);
+    // The same for a value already read: written with those values left out.
+    static std::string textoSinSecretos(const rapidjson::Value& valor);
 
     // --- Texts, UI and string helpers (UtilidadesTextos.cpp, UtilidadesUI.cpp) ---
     // Texts by language. The table ("idiomas/string_es.plist" when the device language

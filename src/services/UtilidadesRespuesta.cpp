@@ -1,4 +1,8 @@
 // The common check of a server answer, and the secret-free form of logged texts.
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "eng/http_client.h"
@@ -19,16 +23,68 @@ bool esSecreto(const char* nombre, std::size_t n) {
     return false;
 }
 
-void ocultar(rapidjson::Value& v, rapidjson::Document::AllocatorType& a) {
-    if (v.IsObject()) {
-        for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
-            if (esSecreto(it->name.GetString(), it->name.GetStringLength())) it->value.SetString(kOculto, a);
-            else ocultar(it->value, a);
-        }
-    } else if (v.IsArray()) {
-        for (auto& e : v.GetArray()) ocultar(e, a);
+// Writes compact JSON as the library's writer does, except that the value of a member
+// whose name is a secret (whatever that value is, a whole object or list included) is
+// written as the text "***".
+class EscritorSinSecretos {
+public:
+    explicit EscritorSinSecretos(rapidjson::StringBuffer& b) : w_(b) {}
+
+    bool Null() { return valor([this] { return w_.Null(); }); }
+    bool Bool(bool x) { return valor([&] { return w_.Bool(x); }); }
+    bool Int(int x) { return valor([&] { return w_.Int(x); }); }
+    bool Uint(unsigned x) { return valor([&] { return w_.Uint(x); }); }
+    bool Int64(std::int64_t x) { return valor([&] { return w_.Int64(x); }); }
+    bool Uint64(std::uint64_t x) { return valor([&] { return w_.Uint64(x); }); }
+    bool Double(double x) { return valor([&] { return w_.Double(x); }); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool c) { return valor([&] { return w_.RawNumber(s, n, c); }); }
+    bool String(const char* s, rapidjson::SizeType n, bool c) { return valor([&] { return w_.String(s, n, c); }); }
+    bool Key(const char* s, rapidjson::SizeType n, bool c) {
+        if (saltando_) return true;
+        secretoSigue_ = esSecreto(s, n);
+        return w_.Key(s, n, c);
     }
-}
+    bool StartObject() { return abrir([this] { return w_.StartObject(); }); }
+    bool EndObject(rapidjson::SizeType n) { return cerrar([&] { return w_.EndObject(n); }); }
+    bool StartArray() { return abrir([this] { return w_.StartArray(); }); }
+    bool EndArray(rapidjson::SizeType n) { return cerrar([&] { return w_.EndArray(n); }); }
+
+private:
+    template <class F>
+    bool valor(F escribir) {
+        if (saltando_) return true;
+        if (secretoSigue_) {
+            secretoSigue_ = false;
+            return w_.String(kOculto);
+        }
+        return escribir();
+    }
+    template <class F>
+    bool abrir(F escribir) {
+        if (saltando_) {
+            ++saltando_;
+            return true;
+        }
+        if (secretoSigue_) {
+            secretoSigue_ = false;
+            saltando_ = 1;
+            return w_.String(kOculto);
+        }
+        return escribir();
+    }
+    template <class F>
+    bool cerrar(F escribir) {
+        if (saltando_) {
+            --saltando_;
+            return true;
+        }
+        return escribir();
+    }
+
+    rapidjson::Writer<rapidjson::StringBuffer> w_;
+    bool secretoSigue_ = false;  // the next value is a secret's
+    int saltando_ = 0;           // depth inside a secret's object or list
+};
 
 // The end of the JSON string that opens at s[i] (the index of its closing quote), or
 // the text's size when it does not close.
@@ -82,8 +138,14 @@ std::string ocultarEnTexto(std::string s) {
 std::string Utilidades::textoSinSecretos(const std::string& texto) {
     rapidjson::Document d;
     if (!BaseBean::parsear(d, texto.c_str(), texto.size(), false)) return ocultarEnTexto(texto);
-    ocultar(d, d.GetAllocator());
-    return BaseBean::escribir(d);
+    return textoSinSecretos(d);
+}
+
+std::string Utilidades::textoSinSecretos(const rapidjson::Value& valor) {
+    rapidjson::StringBuffer buffer;
+    EscritorSinSecretos escritor(buffer);
+    valor.Accept(escritor);
+    return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 bool Utilidades::recibirDatos(eng::HttpResponse* response, BaseBean* bean, bool lanzar) {

@@ -113,9 +113,8 @@ void Alertas::olvidarBotonesPopup() {
     btCancelar = btConfirmar = btBuscar = nullptr;
     campoBuscar = nullptr;
     btAmigos = btAmigosFB = btAmigosRed = btBuscarOponente = nullptr;
-    btPuntuar_ = btNoQuiero_ = btMasTarde_ = btDescargar_ = nullptr;
     listaPopup = nullptr;
-    codigosPopup_.clear();
+    botonesPopup_.clear();
 }
 
 eng::Layer* Alertas::abrirPopup(std::uint8_t alfa, bool desliza) {
@@ -151,10 +150,10 @@ eng::Layer* Alertas::abrirPopupSinComprobar(std::uint8_t alfa, bool desliza) {
     return capa;
 }
 
-void Alertas::registrarBotonPopup(eng::Node* boton, int codigo) {
+void Alertas::registrarBotonPopup(eng::Node* boton, int codigo, std::function<void()> antes) {
     if (!boton) return;
     if (!listenerAlerta) listenerAlerta = nuevoListenerPopup(&Alertas::toquePopup);
-    codigosPopup_[boton] = codigo;
+    botonesPopup_[boton] = BotonPopup{codigo, std::move(antes)};
     ponerEnBoton(listenerAlerta, boton);
 }
 
@@ -178,6 +177,25 @@ bool Alertas::toquePopup(eng::Touch* toque, eng::Event* evento) {
     if (hayCargando) return false;
     eng::Node* boton = evento->getCurrentTarget();
     if (!boton || !tocaNodo(toque, boton)) return false;
+    if (boton == btBuscar) {
+        buscarUsuarios();
+        return false;
+    }
+    // A button of the popup's layout table: its own code, after its own action.
+    auto it = botonesPopup_.find(boton);
+    if (it != botonesPopup_.end()) {
+        if (!it->second.antes) {
+            if (it->second.codigo >= 0) cerrarPopup(it->second.codigo);
+            return false;
+        }
+        // A second tap while the popup closes changes nothing more.
+        if (!capaAlerta || cerrando(capaAlerta)) return true;
+        const BotonPopup accion = it->second;  // the action may change the popup's buttons
+        accion.antes();
+        cerrarPopup(accion.codigo);
+        return true;
+    }
+    // The named buttons of a popup built without the table.
     int codigo = -1;
     if (boton == btCancelar) {
         codigo = CODIGO_CANCELAR;
@@ -191,12 +209,6 @@ bool Alertas::toquePopup(eng::Touch* toque, eng::Event* evento) {
         codigo = CODIGO_AMIGOS_RED;
     } else if (boton == btBuscarOponente) {
         codigo = CODIGO_BUSCAR_OPONENTE;
-    } else if (boton == btBuscar) {
-        buscarUsuarios();
-        return false;
-    } else {
-        auto it = codigosPopup_.find(boton);
-        if (it != codigosPopup_.end()) codigo = it->second;
     }
     if (codigo >= 0) cerrarPopup(codigo);
     // Popup buttons neither pop nor claim the touch.
@@ -513,42 +525,23 @@ void Alertas::mostrarAlertaPuntuar() {
         Elemento::imagen("ico_estrella.png", 240, 400),
         Elemento::imagen("ico_estrella.png", 310, 400),
         Elemento::imagen("ico_estrella.png", 380, 400),
-        Elemento::imagen("bt_verde.png", 240, 235).en(&btPuntuar_),
+        Elemento::imagen("bt_verde.png", 240, 235)
+            .cierra(CODIGO_CANCELAR, [this] { responderPuntuar("PUNTUAR APP SI", -1, true); }),
         Elemento::texto("puntuar", 240, 240, 32).sombra(),
-        Elemento::imagen("bt_rojo.png", 135, 310).en(&btNoQuiero_),
+        Elemento::imagen("bt_rojo.png", 135, 310)
+            .cierra(CODIGO_CANCELAR, [this] { responderPuntuar("PUNTUAR APP NO", -1, false); }),
         Elemento::texto("no_quiero", 135, 315, 32).sombra(),
-        Elemento::imagen("bt_azul.png", 340, 310).en(&btMasTarde_),
+        Elemento::imagen("bt_azul.png", 340, 310)
+            .cierra(CODIGO_CANCELAR, [this] { responderPuntuar("PUNTUAR APP MAS TARDE", 30, false); }),
         Elemento::texto("mas_tarde", 340, 315, 32).sombra(),
     });
-    eng::EventListenerTouchOneByOne* l = nuevoListenerPopup(&Alertas::toquePuntuar);
-    ponerEnBoton(l, btPuntuar_);
-    ponerEnBoton(l, btNoQuiero_);
-    ponerEnBoton(l, btMasTarde_);
 }
 
-bool Alertas::toquePuntuar(eng::Touch* toque, eng::Event* evento) {
-    eng::Node* boton = evento->getCurrentTarget();
-    if (!boton || !tocaNodo(toque, boton)) return false;
-    // A second tap while the popup closes changes nothing more.
-    if (!capaAlerta || cerrando(capaAlerta)) return true;
-    if (boton == btPuntuar_) {
-        Utilidades::trackGoogleAnalytics("PUNTUAR APP SI");
-        hayPopup = false;
-        BDLocal::setIntForKey("PUNTUAR_APP", -1);
-        cerrarPopup(CODIGO_CANCELAR);
-        eng::Device::openURL(Constantes::URL_MARKET_ANDROID());
-    } else if (boton == btNoQuiero_) {
-        Utilidades::trackGoogleAnalytics("PUNTUAR APP NO");
-        hayPopup = false;
-        BDLocal::setIntForKey("PUNTUAR_APP", -1);
-        cerrarPopup(CODIGO_CANCELAR);
-    } else if (boton == btMasTarde_) {
-        Utilidades::trackGoogleAnalytics("PUNTUAR APP MAS TARDE");
-        hayPopup = false;
-        BDLocal::setIntForKey("PUNTUAR_APP", 30);
-        cerrarPopup(CODIGO_CANCELAR);
-    }
-    return true;
+void Alertas::responderPuntuar(const char* analitica, int puntuar, bool abrirTienda) {
+    Utilidades::trackGoogleAnalytics(analitica);
+    hayPopup = false;
+    BDLocal::setIntForKey(BDLocal::PUNTUAR_APP, puntuar);
+    if (abrirTienda) eng::Device::openURL(Constantes::URL_MARKET_ANDROID());
 }
 
 void Alertas::mostrarAlertaAppAmazon() {
@@ -566,30 +559,18 @@ void Alertas::mostrarAlertaAppAmazon() {
             .caja(380, 300)
             .alineado(eng::TextHAlignment::CENTER, eng::TextVAlignment::TOP)
             .color(colores::negro),
-        Elemento::imagen("bt_verde.png", 240, 230).escala(1.2f).en(&btDescargar_),
+        Elemento::imagen("bt_verde.png", 240, 230)
+            .escala(1.2f)
+            .cierra(CODIGO_CANCELAR,
+                    [this] {
+                        Utilidades::trackGoogleAnalytics("DESCARGAR APP AMAZON SI");
+                        hayPopup = false;
+                        eng::Device::openURL(Constantes::URL_MARKET_AMAZON());
+                    }),
         Elemento::texto("descargar", 240, 230, 36).sombra(),
-        Elemento::imagen("bt_azul.png", 240, 310).en(&btMasTarde_),
+        Elemento::imagen("bt_azul.png", 240, 310).cierra(CODIGO_CANCELAR, [this] { hayPopup = false; }),
         Elemento::texto("mas_tarde", 240, 315, 32).sombra(),
     });
-    eng::EventListenerTouchOneByOne* l = nuevoListenerPopup(&Alertas::toqueAppAmazon);
-    ponerEnBoton(l, btDescargar_);
-    ponerEnBoton(l, btMasTarde_);
-}
-
-bool Alertas::toqueAppAmazon(eng::Touch* toque, eng::Event* evento) {
-    eng::Node* boton = evento->getCurrentTarget();
-    if (!boton || !tocaNodo(toque, boton)) return false;
-    if (!capaAlerta || cerrando(capaAlerta)) return true;
-    if (boton == btDescargar_) {
-        Utilidades::trackGoogleAnalytics("DESCARGAR APP AMAZON SI");
-        hayPopup = false;
-        cerrarPopup(CODIGO_CANCELAR);
-        eng::Device::openURL(Constantes::URL_MARKET_AMAZON());
-    } else if (boton == btMasTarde_) {
-        hayPopup = false;
-        cerrarPopup(CODIGO_CANCELAR);
-    }
-    return true;
 }
 
 // ------------------------------------------------------------------ rockets
@@ -680,6 +661,23 @@ void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeti
 
 void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
                              const OpcionesPeticion& opciones) {
+    HacerPeticion::peticion(prepararPeticion(bean, accion, manejador, opciones), manejador);
+}
+
+bool Alertas::reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                               const char* accion, const HacerPeticion::Manejador& manejador) {
+    return reenviarPeticion(fallida, familia, bean, accion, manejador, OpcionesPeticion());
+}
+
+bool Alertas::reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                               const char* accion, const HacerPeticion::Manejador& manejador,
+                               const OpcionesPeticion& opciones) {
+    return HacerPeticion::reenviar(
+        fallida, familia, [&]() { return prepararPeticion(bean, accion, manejador, opciones); }, manejador);
+}
+
+std::string Alertas::prepararPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
+                                      const OpcionesPeticion& opciones) {
     // Nobody would hide a spinner for an answer that nobody reads.
     if (manejador) mostrarCargando();
     // A screen that put the user id in its own place among its keys keeps it there.
@@ -687,8 +685,7 @@ void Alertas::enviarPeticion(BaseBean& bean, const char* accion, const HacerPeti
         bean.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
     }
     bean.setString("accion", accion ? accion : "");
-    if (opciones.cuentaIntentos) intentos = 0;
-    HacerPeticion::peticion(bean.serialize(), manejador);
+    return bean.serialize();
 }
 
 bool Alertas::recibirRespuesta(eng::HttpResponse* response, BaseBean& bean, std::string& error,
@@ -746,7 +743,7 @@ std::vector<eng::Node*> Alertas::ponerElementos(eng::Node* padre, std::initializ
         if (padre) padre->addChild(n, e.zOrden());
         e.guardarNodo(n);
         if (e.toque() == Elemento::Toque::ACCION) registrarBoton(n, e.accion());
-        if (e.toque() == Elemento::Toque::CIERRE) registrarBotonPopup(n, e.codigo());
+        if (e.toque() == Elemento::Toque::CIERRE) registrarBotonPopup(n, e.codigo(), e.accion());
         hechos.push_back(n);
     }
     return hechos;

@@ -16,7 +16,8 @@
 //   creation        FABRICA_PANTALLA(Clase), crearPantalla()
 //   back key        registrarTeclaAtras(caminoAtras), teclaAtras()
 //   touches         registrarBoton(boton, accion), toqueRechazado(), tocaNodo()
-//   requests        enviarPeticion(bean, accion, manejador), recibirRespuesta(...)
+//   requests        enviarPeticion(bean, accion, manejador), recibirRespuesta(...),
+//                   reenviarPeticion(fallida, familia, bean, accion, manejador)
 //   moving          irA(escena), volverA(escena)
 //   banner          ponerBanner(), quitarBanner()
 //   sharing         compartirPantalla(padre, posicion, escala)
@@ -191,9 +192,14 @@ public:
 private:
     enum class TipoListaAmigos { AMIGOS, FACEBOOK, RED };
     void pedirListaAmigos(TipoListaAmigos tipo);
+    static const char* accionListaAmigos(TipoListaAmigos tipo);
+    HacerPeticion::Manejador manejadorListaAmigos(TipoListaAmigos tipo);
     void recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* response);
     // Builds a list popup of that kind from rows this screen now owns (one reference each).
     void mostrarListaAmigos(TipoListaAmigos tipo, std::vector<Amigo*> amigos);
+    // One row of a list of that kind: the name, the avatar and, in the game's friends
+    // list, the row icons (which carry clones of `listenerIconos`).
+    eng::Button* filaAmigo(TipoListaAmigos tipo, const Amigo& ami, eng::EventListenerTouchOneByOne* listenerIconos);
     eng::ListView* crearListaPopup(eng::Node* capa, float alto, float y);
     void olvidarFilas();
     bool toqueIconoFila(eng::Touch* toque, eng::Event* evento);
@@ -207,9 +213,11 @@ private:
     void empezarDueloAmigo(const std::string& nombre, const std::string& idFB);
     void avisarPartidaTiempoReal(int idJugador2);
     void errorConexionLuego();
+    // Both user-search popups: the opponent search, or (amigosEnemigos) the search for a
+    // user to add as a friend.
+    void mostrarBusquedaUsuarios(bool amigosEnemigos);
     void ejecutarBusqueda(bool amigosEnemigos);
     void recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos);
-    bool toqueBuscarAmigosEnemigos(eng::Touch* toque, eng::Event* evento);
     bool toqueEstadis(eng::Touch* toque, eng::Event* evento);
     bool toqueCompartirEstadis(eng::Touch* toque, eng::Event* evento);
 
@@ -219,6 +227,8 @@ private:
     Retenido<eng::Touch> toqueIcono_;
     // The search popup a user search was sent from: its answer goes there or nowhere.
     Retenido<eng::Layer> capaBusqueda_;
+    // Which search the user-search popup on show runs.
+    bool busquedaAmigosEnemigos_ = false;
 
 public:
     // ==== end of the friend lists block ====
@@ -271,15 +281,22 @@ public:
     bool rechazarConLobby = false;
 
     // Requests: shows the spinner (not for a request whose answer nobody reads), puts the
-    // stored own user id (unless conIdUsuario is false) and the action, sets intentos to 0
-    // when the screen re-sends, and sends.
+    // stored own user id (unless conIdUsuario is false) and the action, and sends. A
+    // request's re-sends are counted on the request itself (HacerPeticion::reenviar).
     struct OpcionesPeticion {
         bool conIdUsuario = true;
-        bool cuentaIntentos = false;
     };
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador);
     void enviarPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
                         const OpcionesPeticion& opciones);
+    // Sends again, from a handler's catch block, the request that failed, rebuilt from
+    // `bean` as enviarPeticion builds it, when the family allows another send; answers
+    // whether it did (false: give up).
+    bool reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                          const char* accion, const HacerPeticion::Manejador& manejador);
+    bool reenviarPeticion(eng::HttpResponse* fallida, HacerPeticion::Familia familia, BaseBean& bean,
+                          const char* accion, const HacerPeticion::Manejador& manejador,
+                          const OpcionesPeticion& opciones);
     // The common start of a response handler: hides the spinner (unless told not to) and
     // reads the answer into `bean`. False with the thrown text in `error` on a failure.
     bool recibirRespuesta(eng::HttpResponse* response, BaseBean& bean, std::string& error,
@@ -319,8 +336,9 @@ public:
     // The frame without the refusal (popups that answer a request the screen made while
     // no popup was open).
     eng::Layer* abrirPopupSinComprobar(std::uint8_t alfa, bool desliza);
-    // A button of the popup on show that closes it with `codigo`.
-    void registrarBotonPopup(eng::Node* boton, int codigo);
+    // A button of the popup on show that closes it with `codigo`; with `antes`, runs it
+    // first and claims the touch (Elemento::cierra).
+    void registrarBotonPopup(eng::Node* boton, int codigo, std::function<void()> antes = nullptr);
     // The close sequence on the popup on show; nothing when none shows or it is already
     // closing.
     void cerrarPopup(int codigo);
@@ -351,8 +369,8 @@ private:
     // The generic popup-button handler.
     bool toquePopup(eng::Touch* toque, eng::Event* evento);
     bool toqueLobby(eng::Touch* toque, eng::Event* evento);
-    bool toquePuntuar(eng::Touch* toque, eng::Event* evento);
-    bool toqueAppAmazon(eng::Touch* toque, eng::Event* evento);
+    // The answer to the rate prompt: the analytics event, the new countdown, the store page.
+    void responderPuntuar(const char* analitica, int puntuar, bool abrirTienda);
     // Starts the close sequence on a popup content layer.
     void secuenciaCierre(eng::Node* capa, int codigo);
     void olvidarBotonesPopup();
@@ -360,16 +378,20 @@ private:
     void despacharCodigo(std::int32_t tipo);
     eng::EventListenerTouchOneByOne* nuevoListenerPopup(bool (Alertas::*manejador)(eng::Touch*, eng::Event*));
     void ponerEnBoton(eng::EventListenerTouchOneByOne* listener, eng::Node* boton);
+    // What enviarPeticion and reenviarPeticion send: the spinner, the own id, the action,
+    // then the serialised body.
+    std::string prepararPeticion(BaseBean& bean, const char* accion, const HacerPeticion::Manejador& manejador,
+                                 const OpcionesPeticion& opciones);
 
     std::function<eng::Scene*()> caminoAtras_;
     std::function<void()> pendiente_;
-    // Close codes of the buttons of the popup on show other than the named members.
-    std::map<eng::Node*, int> codigosPopup_;
-    // The buttons of the rate and store popups.
-    eng::Sprite* btPuntuar_ = nullptr;
-    eng::Sprite* btNoQuiero_ = nullptr;
-    eng::Sprite* btMasTarde_ = nullptr;
-    eng::Sprite* btDescargar_ = nullptr;
+    // What the buttons of the popup on show other than the named members do: close with
+    // a code, after an action of their own when they have one.
+    struct BotonPopup {
+        int codigo = -1;
+        std::function<void()> antes;
+    };
+    std::map<eng::Node*, BotonPopup> botonesPopup_;
 };
 
 // Declares a screen's factories: create() (allocate, init, reference counting) and

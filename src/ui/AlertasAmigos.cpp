@@ -65,10 +65,27 @@ eng::Sprite* avatarFila(const std::string& idFB) {
         s->setPosition(85, 38);
         return s;
     }
-    ImagenFB* foto = ImagenFB::crear("fondo_avatar_fb_listado");
+    ImagenFB* foto = ImagenFB::crear("fondo_avatar_fb_listado.png");
     foto->setPosition(85, 38);
     foto->setScale(0.55f);
     foto->cargar(direccion, true, "");
+    return foto;
+}
+
+// The avatar of a Facebook friends row: the profile picture, anchored at its lower-left
+// corner; the default picture for an id that is not a Facebook id (no address to ask).
+eng::Sprite* avatarFacebook(const std::string& idFB) {
+    ImagenFB* foto = ImagenFB::crear("user.jpg");
+    foto->setAnchorPoint(eng::Vec2::ANCHOR_BOTTOM_LEFT);
+    foto->setPosition(60, 7);
+    foto->setScale(0.6f);
+    const std::string direccion = ImagenFB::direccionFotoPerfil(idFB);
+    if (direccion.empty()) {
+        eng::log("idFB no valido: sin foto");
+        foto->setVisible(true);
+    } else {
+        foto->cargar(direccion, true, "");
+    }
     return foto;
 }
 
@@ -118,14 +135,17 @@ void Alertas::pedirListaAmigos(TipoListaAmigos tipo) {
         eng::log("ya hay un popup: no se pide la lista de amigos");
         return;
     }
-    const bool red = tipo == TipoListaAmigos::RED;
-    OpcionesPeticion opciones;
-    opciones.cuentaIntentos = true;
     Usuario pide;
-    enviarPeticion(pide, red ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS,
-                   red ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
-                       : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida),
-                   opciones);
+    enviarPeticion(pide, accionListaAmigos(tipo), manejadorListaAmigos(tipo));
+}
+
+const char* Alertas::accionListaAmigos(TipoListaAmigos tipo) {
+    return tipo == TipoListaAmigos::RED ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS;
+}
+
+HacerPeticion::Manejador Alertas::manejadorListaAmigos(TipoListaAmigos tipo) {
+    return tipo == TipoListaAmigos::RED ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
+                                        : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida);
 }
 
 void Alertas::recibirListaAmigosNuevaPartida(eng::HttpClient*, eng::HttpResponse* response) {
@@ -137,7 +157,6 @@ void Alertas::recibirListaAmigosBrenquidosNuevaPartida(eng::HttpClient*, eng::Ht
 }
 
 void Alertas::recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* response) {
-    const bool red = tipo == TipoListaAmigos::RED;
     Usuario bean;
     std::string error;
     const bool correcto = recibirRespuesta(response, bean, error);
@@ -147,12 +166,10 @@ void Alertas::recibirListaAmigos(TipoListaAmigos tipo, eng::HttpResponse* respon
         return;
     }
     if (!correcto) {
-        if (HacerPeticion::contarFallo(HacerPeticion::Familia::RECONSTRUIR_21, intentos)) {
-            eng::log("reintento %d de la lista de amigos", intentos);
-            Usuario pide;
-            enviarPeticion(pide, red ? Constantes::ACCION_LISTAR_AMIGOS_BRENQUIDOS : Constantes::ACCION_LISTAR_AMIGOS,
-                           red ? HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosBrenquidosNuevaPartida)
-                               : HacerPeticion::Manejador(this, &Alertas::recibirListaAmigosNuevaPartida));
+        Usuario pide;
+        if (reenviarPeticion(response, HacerPeticion::Familia::RECONSTRUIR_21, pide, accionListaAmigos(tipo),
+                             manejadorListaAmigos(tipo))) {
+            eng::log("reintento %d de la lista de amigos", response->request()->attempts() + 1);
         } else {
             mostrarAlerta(bean.getMensaje(), "", "");
         }
@@ -297,45 +314,34 @@ void Alertas::mostrarListaAmigos(TipoListaAmigos tipo, std::vector<Amigo*> amigo
             selectedAmigoBrenquidosNuevaPartida(sender, t);
         }
     });
-    for (Amigo* ami : listaAmigos) {
-        eng::Button* fila = nuevaFila();
-        fila->addChild(textoFila(ami->nombre, facebook ? 275 : 280, 25, 300, eng::TextHAlignment::LEFT));
-        eng::log("ami->idFB %s", ami->idFB.c_str());
-        if (facebook) {
-            ImagenFB* foto = ImagenFB::crear("user.jpg");
-            foto->setAnchorPoint(eng::Vec2::ANCHOR_BOTTOM_LEFT);
-            foto->setPosition(60, 7);
-            foto->setScale(0.6f);
-            const std::string direccion = ImagenFB::direccionFotoPerfil(ami->idFB);
-            if (direccion.empty()) {
-                // No picture address for an id that is not a Facebook id: the default picture.
-                eng::log("idFB no valido: sin foto");
-                foto->setVisible(true);
-            } else {
-                foto->cargar(direccion, true, "");
-            }
-            fila->addChild(foto);
-        } else {
-            fila->addChild(avatarFila(ami->idFB));
-        }
-        if (amigosJuego) {
-            eng::Sprite* borrar = eng::Sprite::create("user_delete.png");
-            borrar->setPosition(400, 35);
-            borrar->setTag(ami->idUsuario);
-            eng::Sprite* estadis = eng::Sprite::create("bt_estadis.png");
-            estadis->setPosition(350, 35);
-            estadis->setTag(ami->idUsuario);
-            fila->addChild(borrar);
-            fila->addChild(estadis);
-            despachador->addEventListenerWithSceneGraphPriority(listenerIconos->clone(), borrar);
-            despachador->addEventListenerWithSceneGraphPriority(listenerIconos->clone(), estadis);
-            borrar->retain();
-            iconosBorrar.push_back(borrar);
-            estadis->retain();
-            iconosEstadis.push_back(estadis);
-        }
-        lista->pushBackCustomItem(fila);
-    }
+    for (Amigo* ami : listaAmigos) lista->pushBackCustomItem(filaAmigo(tipo, *ami, listenerIconos));
+}
+
+eng::Button* Alertas::filaAmigo(TipoListaAmigos tipo, const Amigo& ami, eng::EventListenerTouchOneByOne* listenerIconos) {
+    const bool facebook = tipo == TipoListaAmigos::FACEBOOK;
+    eng::Button* fila = nuevaFila();
+    fila->addChild(textoFila(ami.nombre, facebook ? 275 : 280, 25, 300, eng::TextHAlignment::LEFT));
+    eng::log("ami->idFB %s", ami.idFB.c_str());
+    fila->addChild(facebook ? avatarFacebook(ami.idFB) : avatarFila(ami.idFB));
+    if (tipo != TipoListaAmigos::AMIGOS) return fila;
+
+    // The game's friends: delete and statistics icons, tagged with the friend's user id.
+    eng::EventDispatcher* despachador = getEventDispatcher();
+    eng::Sprite* borrar = eng::Sprite::create("user_delete.png");
+    borrar->setPosition(400, 35);
+    borrar->setTag(ami.idUsuario);
+    eng::Sprite* estadis = eng::Sprite::create("bt_estadis.png");
+    estadis->setPosition(350, 35);
+    estadis->setTag(ami.idUsuario);
+    fila->addChild(borrar);
+    fila->addChild(estadis);
+    despachador->addEventListenerWithSceneGraphPriority(listenerIconos->clone(), borrar);
+    despachador->addEventListenerWithSceneGraphPriority(listenerIconos->clone(), estadis);
+    borrar->retain();
+    iconosBorrar.push_back(borrar);
+    estadis->retain();
+    iconosEstadis.push_back(estadis);
+    return fila;
 }
 
 // ------------------------------------------------------------------ row icons

@@ -45,13 +45,28 @@ constexpr std::uint8_t ALFA_ESTADIS = 255;
 
 void Alertas::mostrarAlertaBuscarUsuariosNuevaPartida() {
     eng::log("Alertas::mostrarAlertaBuscarUsuariosNuevaPartida");
+    mostrarBusquedaUsuarios(false);
+}
+
+void Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos() {
+    eng::log("Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos");
+    mostrarBusquedaUsuarios(true);
+}
+
+void Alertas::mostrarBusquedaUsuarios(bool amigosEnemigos) {
     eng::Layer* capa = abrirPopup(ALFA_PANEL, false);
     if (!capa) return;
+    busquedaAmigosEnemigos_ = amigosEnemigos;
     ponerElementos(capa, {
         Elemento::imagen("fondo_ajustes.jpg", 240, 400),
-        Elemento::imagen("buscar_usu.png", 85, 730),
-        Elemento::texto("buscar_usu", 280, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 80, 160).cierra(CODIGO_CANCELAR).en(&btCancelar),
+        Elemento::imagen(amigosEnemigos ? "ico_amigos.png" : "buscar_usu.png", 85, 730),
+        Elemento::texto("buscar_usu", amigosEnemigos ? 300 : 280, 730, 40).sombra(),
+        // The add-a-friend search only opens from the friends list, and goes back to it.
+        amigosEnemigos
+            ? Elemento::imagen("ico_volver.png", 80, 160)
+                  .cierra(CODIGO_AMIGOS, [this] { Utilidades::animacionBoton(btCancelar); })
+                  .en(&btCancelar)
+            : Elemento::imagen("ico_volver.png", 80, 160).cierra(CODIGO_CANCELAR).en(&btCancelar),
         // The generic popup handler runs the search for this button.
         Elemento::imagen("ico_amigos_buscar.png", 400, 610).cierra(-1).en(&btBuscar),
         Elemento::texto("aniadir_amigo", 300, 600, 28).caja(300, 50).color(colores::blanco),
@@ -61,46 +76,7 @@ void Alertas::mostrarAlertaBuscarUsuariosNuevaPartida() {
     capa->addChild(campoBuscar);
 }
 
-void Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos() {
-    eng::log("Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos");
-    eng::Layer* capa = abrirPopup(ALFA_PANEL, false);
-    if (!capa) return;
-    ponerElementos(capa, {
-        Elemento::imagen("fondo_ajustes.jpg", 240, 400),
-        Elemento::imagen("ico_amigos.png", 85, 730),
-        Elemento::texto("buscar_usu", 300, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 80, 160).en(&btCancelar),
-        Elemento::imagen("ico_amigos_buscar.png", 400, 610).en(&btBuscar),
-        Elemento::texto("aniadir_amigo", 300, 600, 28).caja(300, 50).color(colores::blanco),
-    });
-    campoBuscar = Utilidades::campoInput(Utilidades::obtenerCadenaIdioma("buscar_usu"), eng::Vec2(200, 610),
-                                         eng::Size(300, 50), 50, 0);
-    capa->addChild(campoBuscar);
-    eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
-    l->setSwallowTouches(true);
-    l->onTouchBegan = [this](eng::Touch* t, eng::Event* e) { return toqueBuscarAmigosEnemigos(t, e); };
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(l->clone(), btCancelar);
-    getEventDispatcher()->addEventListenerWithSceneGraphPriority(l->clone(), btBuscar);
-}
-
-bool Alertas::toqueBuscarAmigosEnemigos(eng::Touch* toque, eng::Event* evento) {
-    if (hayCargando) return false;
-    eng::Node* boton = evento->getCurrentTarget();
-    if (!boton || !tocaNodo(toque, boton)) return false;
-    if (boton == btCancelar) {
-        // Back to the friends list this search was opened from.
-        Utilidades::animacionBoton(boton);
-        cerrarPopup(CODIGO_AMIGOS);
-        return true;
-    }
-    if (boton == btBuscar) {
-        ejecutarBusqueda(true);
-        return true;
-    }
-    return false;
-}
-
-void Alertas::buscarUsuarios() { ejecutarBusqueda(false); }
+void Alertas::buscarUsuarios() { ejecutarBusqueda(busquedaAmigosEnemigos_); }
 
 void Alertas::ejecutarBusqueda(bool amigosEnemigos) {
     if (!campoBuscar || !capaAlerta || hayCargando) return;

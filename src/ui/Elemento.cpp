@@ -73,6 +73,11 @@ Elemento& Elemento::cierra(int codigo) {
     codigo_ = codigo;
     return *this;
 }
+Elemento& Elemento::cierra(int codigo, std::function<void()> antes) {
+    cierra(codigo);
+    accion_ = std::move(antes);
+    return *this;
+}
 
 eng::Node* Elemento::crear() const {
     eng::Node* nodo = nullptr;

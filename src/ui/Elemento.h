@@ -32,7 +32,7 @@ public:
     enum class Toque {
         NINGUNO,
         ACCION,  // a button of the screen: refusal, hit test, press, then the action
-        CIERRE,  // a button of the popup on show: closes it with a code
+        CIERRE,  // a button of the popup on show: closes it with a code (after its action, if any)
     };
 
     static Elemento imagen(std::string fichero, float x, float y);
@@ -54,6 +54,10 @@ public:
     Elemento& sombra();
     Elemento& boton(std::function<void()> accion);
     Elemento& cierra(int codigo);
+    // The same, running `antes` first (once, however often the button is tapped while the
+    // popup closes). Such a button claims its touch: `antes` may clear hayPopup, and the
+    // touch must not reach the screen below.
+    Elemento& cierra(int codigo, std::function<void()> antes);
     // Keeps the node made for this row (Sprite for images and frames, Label for texts).
     template <class T>
     Elemento& en(T** destino) {

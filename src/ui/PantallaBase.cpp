@@ -32,7 +32,7 @@ void PantallaBase::tick(float) {
 void PantallaBase::mirarNotificacion(eng::Scene*) {
     eng::log("PantallaBase::mirarNotificacion");
     const long long ahora = static_cast<long long>(eng::Device::unixTime());
-    const long long antes = BDLocal::getIntForKey("HORA_B");
+    const long long antes = BDLocal::getIntForKey(BDLocal::HORA_B);
     const bool hayTrampas = antes + SEGUNDOS_TRAMPA < ahora;
     eng::log("trampas = %d (antes %lld ahora %lld)", hayTrampas ? 1 : 0, antes, ahora);
     if (!hayTrampas) return;

@@ -53,7 +53,6 @@ public:
     // Services the realtime session when it exists.
     void tick(float dt);
 
-    std::int32_t intentos = 0;
     bool tiempoReal = false;
     PartidaLive* datosPartidaLive = nullptr;
     std::int32_t tachado = 0;

@@ -2,6 +2,7 @@
 // comes back, on which thread, for whom, and what a failure looks like.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -204,6 +205,35 @@ TEST_F(HttpClientTest, OneAfterAnotherTheAnswersComeInTheOrderSent) {
     }
     ASSERT_TRUE(settleHttp());
     EXPECT_EQ(order, (std::vector<std::string>{"primero", "segundo"}));
+}
+
+TEST_F(HttpClientTest, AnImmediateRequestGoesAheadOfTheQueueAndPastTheLimit) {
+    // One request held by the server fills the only place; one more waits behind it.
+    server.silent("mudo");
+    server.on("detras", "{}");
+    server.serve("/fotos/1.png", "png");
+    client()->setMaxParallel(1);
+    auto held = post(server.url(), R"({"accion":"mudo"})");
+    auto behind = post(server.url(), R"({"accion":"detras"})");
+
+    std::vector<std::string> order;
+    for (const char* path : {"/fotos/1.png", "/fotos/2.png"}) {
+        auto* r = new eng::HttpRequest();
+        r->setUrl(server.url(path));
+        r->setResponseCallback([&order, path](eng::HttpClient*, eng::HttpResponse*) { order.push_back(path); });
+        client()->sendImmediate(r);
+        r->release();
+    }
+    // Wait for the two pictures only: the held request never answers while the test runs.
+    for (int i = 0; i < 400 && order.size() < 2; ++i) {
+        client()->waitForIdle(0.025);
+        eng::MainQueue::runPending();
+    }
+    std::sort(order.begin(), order.end());  // both move at once: either may finish first
+    EXPECT_EQ(order, (std::vector<std::string>{"/fotos/1.png", "/fotos/2.png"}));
+    EXPECT_FALSE(held->called);
+    EXPECT_FALSE(behind->called);
+    EXPECT_EQ(server.count("detras"), 0u) << "the queued request still waits for its place";
 }
 
 TEST_F(HttpClientTest, TimeOutsOfTheClientAreCopiedIntoEachRequestAtSend) {

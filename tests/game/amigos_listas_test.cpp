@@ -82,7 +82,7 @@ TEST_F(ListasAmigosTest, AFriendsRowShowsItsAvatarAndTwoIconsTaggedWithTheFriend
     abrirListaAmigos(listaAmigos({{11, "luis", ""}, {12, "eva", "555"}, {13, "zoe", "12ab"}}));
     ASSERT_TRUE(lista());
     EXPECT_EQ(imagenesDe(lista()->getItem(0)), (Textos{"avatar_default.png", "user_delete.png", "bt_estadis.png"}));
-    EXPECT_EQ(imagenesDe(lista()->getItem(1)), (Textos{"fondo_avatar_fb_listado", "user_delete.png", "bt_estadis.png"}));
+    EXPECT_EQ(imagenesDe(lista()->getItem(1)), (Textos{"fondo_avatar_fb_listado.png", "user_delete.png", "bt_estadis.png"}));
     EXPECT_EQ(imagenesDe(lista()->getItem(2)), (Textos{"avatar_default.png", "user_delete.png", "bt_estadis.png"}))
         << "an id that is not all digits gets no picture";
     EXPECT_EQ(iconoDe(1, "user_delete.png")->getTag(), 12);
@@ -200,6 +200,20 @@ TEST_F(ListasAmigosTest, TheFriendsListsAreSentAgainUpToTwentyOneTimesThenTheAns
         EXPECT_EQ(rowTexts(lista()), Textos{"amigo1"});
         pantalla->ocultarAlerta(nullptr, 8);
     }
+}
+
+TEST_F(ListasAmigosTest, TwoListRequestsInFlightEachCountTheirOwnResends) {
+    // Both lists asked for at once (no popup is open yet to refuse the second): each one
+    // is sent again on its own count, so neither cuts the other's re-sends short.
+    server->on("listar_amigos", R"({"correcto":"false","mensaje":"usuario_no_existe"})");
+    server->on("listar_amigos_gloptera", R"({"correcto":"false","mensaje":"x"})");
+    pantalla->mostrarAlertaAmigosNuevaPartida();
+    pantalla->mostrarAlertaAmigosBrenquidosNuevaPartida();
+    ASSERT_TRUE(settleHttp());
+    EXPECT_EQ(server->count("listar_amigos"), 22u) << "the first request and its own 21 more";
+    EXPECT_EQ(server->count("listar_amigos_gloptera"), 22u);
+    EXPECT_EQ(loggedCount("reintento"), 42u);
+    EXPECT_EQ(popup().text(), texto("usuario_no_existe")) << "the first to give up shows its answer";
 }
 
 TEST_F(ListasAmigosTest, AnUnreachableServerEndsWithTheConnectionErrorAfterTheResends) {

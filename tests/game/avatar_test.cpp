@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "services/HacerPeticion.h"
 #include "services/ImagenFB.h"
 #include "support/http_settle.h"
 #include "support/scripted_server.h"
@@ -68,6 +69,19 @@ TEST_F(AvatarTest, AMissDownloadsAndCachesUnderTheIdThenAHitSendsNothing) {
     EXPECT_TRUE(logged("carga cache"));
     ASSERT_TRUE(settleHttp());
     EXPECT_EQ(pedidas(), 1u);
+}
+
+TEST_F(AvatarTest, APictureDoesNotWaitBehindARequestToTheGameServer) {
+    // A game-server request the server holds takes the client's one place.
+    servidor_->silent("listar_amigos");
+    servidor_->serve("/1234/picture", foto_, "image/png");
+    HacerPeticion::peticion(R"({"accion":"listar_amigos"})", nullptr);
+    ImagenFB* a = avatar();
+    a->cargar(perfil("1234"), true, "");
+    // Wait for the picture only: the held request is not answered while the test runs.
+    for (int i = 0; i < 400 && !a->isVisible(); ++i) settleHttpOnce(0.025);
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->getImagePath(), writablePath() + "1234.jpg");
 }
 
 TEST_F(AvatarTest, OnlyADownloadedPictureIsShifted) {

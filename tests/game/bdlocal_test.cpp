@@ -27,6 +27,8 @@ struct Clave {
     Tipo tipo;
 };
 
+const std::string descargarJuego3 = BDLocal::claveDescargarJuego(3);
+
 const std::vector<Clave>& todasLasClaves() {
     static const std::vector<Clave> claves = {
         {BDLocal::BD_LOCAL_VALORES_INICIALES, Tipo::Bool},
@@ -59,14 +61,34 @@ const std::vector<Clave>& todasLasClaves() {
         {BDLocal::BD_LOCAL_NOTIS_CAMPANA, Tipo::Bool},
         {BDLocal::BD_LOCAL_JUEGO_TURNOS, Tipo::Bool},
         {BDLocal::IDIOMA_PANEL, Tipo::Text},
-        {"HAY_PETICION", Tipo::Text},
-        {"HORA_B", Tipo::Int},
-        {"PUNTUAR_APP", Tipo::Int},
-        {"ACTUALIZAR_APP", Tipo::Int},
-        {"AVISO_AMAZON", Tipo::Int},
-        {"DESCARGAR_JUEGO_3", Tipo::Bool},
+        {BDLocal::HAY_PETICION, Tipo::Text},
+        {BDLocal::HORA_B, Tipo::Int},
+        {BDLocal::PUNTUAR_APP, Tipo::Int},
+        {BDLocal::ACTUALIZAR_APP, Tipo::Int},
+        {BDLocal::AVISO_AMAZON, Tipo::Int},
+        {descargarJuego3.c_str(), Tipo::Bool},
     };
     return claves;
+}
+
+TEST_F(BDLocalTest, EachKeyIsStoredUnderItsOwnName) {
+    // What an installed game already stored is found only under these very texts.
+    const std::pair<std::string, const char*> casos[] = {
+        {BDLocal::BD_LOCAL_ID_USUARIO, "BD_LOCAL_ID_USUARIO"},
+        {BDLocal::IDIOMA_PANEL, "IDIOMA_PANEL"},
+        {BDLocal::HAY_PETICION, "HAY_PETICION"},
+        {BDLocal::HORA_B, "HORA_B"},
+        {BDLocal::PUNTUAR_APP, "PUNTUAR_APP"},
+        {BDLocal::ACTUALIZAR_APP, "ACTUALIZAR_APP"},
+        {BDLocal::AVISO_AMAZON, "AVISO_AMAZON"},
+        {BDLocal::claveDescargarJuego(3), "DESCARGAR_JUEGO_3"},
+        {BDLocal::claveDescargarJuego(-12), "DESCARGAR_JUEGO_-12"},
+    };
+    for (const auto& [clave, texto] : casos) {
+        EXPECT_EQ(clave, texto);
+        BDLocal::setIntForKey(clave.c_str(), 5);
+        EXPECT_TRUE(eng::SettingsStore::instance().has(Utilidades::encriptar(texto))) << texto;
+    }
 }
 
 TEST_F(BDLocalTest, AnEmptyStoreReadsFalseMinusOneAndEmptyText) {

@@ -259,8 +259,11 @@ TEST_F(BeanTest, NestingIsBoundedBeforeTheReaderRecurses) {
 TEST_F(BeanTest, NumbersBeyondTheRangeOfADoubleMakeTheTextUnreadable) {
     // Written back they would break the text (the writer stops at them), so a saved
     // ladder holding one would be lost at the next save.
+    // A long run of digits before a large exponent once made the reader run past the end
+    // of its table of powers of ten.
     for (const std::string& n : {std::string("2E308"), std::string("-1.8e308"), std::string("17976931348623159e292"),
-                                 "1" + std::string(309, '0')}) {
+                                 "1" + std::string(309, '0'), std::string(58, '5') + "1e308",
+                                 std::string(200, '9') + "1e308"}) {
         SCOPED_TRACE(n.substr(0, 20));
         BaseBean b;
         b.setInt("kept", 1);
@@ -272,6 +275,53 @@ TEST_F(BeanTest, NumbersBeyondTheRangeOfADoubleMakeTheTextUnreadable) {
     edge.deserialize(R"({"n":1.7976931348623157e308})");
     EXPECT_FALSE(edge.parseFallido());
     EXPECT_NE(edge.serialize().find("1.7976931348623157e308"), std::string::npos);
+}
+
+// Numbers are read the library's default way. Integers stay exact; a fraction reads within
+// a few units of its last place, and stays that close however often it is passed on (the
+// game reads no fractions: they are only carried).
+TEST_F(BeanTest, NumbersReadTheDefaultWayIntegersExactFractionsClose) {
+    struct Caso {
+        std::string texto;
+        double valor;
+    };
+    const Caso fracciones[] = {
+        {"0.30000000000000004", 0.30000000000000004},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"5e-324", 5e-324},
+        {"-1.1030161663305387", -1.1030161663305387},
+        {std::string(58, '5') + "1e200", 5.5555555555555556e258},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {"0e50", 0.0},
+        {"-0e-30", 0.0},
+        {"0.000000000000000000000000", 0.0},
+        {"1e-400", 0.0},
+    };
+    for (const auto& c : fracciones) {
+        SCOPED_TRACE(c.texto.substr(0, 40));
+        BaseBean b;
+        b.deserialize(("{\"n\":" + c.texto + "}").c_str());
+        ASSERT_FALSE(b.parseFallido());
+        ASSERT_TRUE(b.miembro("n")->IsDouble());
+        EXPECT_DOUBLE_EQ(b.miembro("n")->GetDouble(), c.valor);
+        std::string texto = b.serialize();
+        for (int vez = 0; vez < 10; ++vez) {
+            BaseBean pasado;
+            pasado.deserialize(texto.c_str());
+            ASSERT_FALSE(pasado.parseFallido()) << texto;
+            EXPECT_DOUBLE_EQ(pasado.miembro("n")->GetDouble(), c.valor) << texto;
+            texto = pasado.serialize();
+        }
+    }
+    for (const char* entero : {"9007199254740993", "-9223372036854775808", "18446744073709551615"}) {
+        SCOPED_TRACE(entero);
+        BaseBean b;
+        b.deserialize((std::string("{\"n\":") + entero + "}").c_str());
+        BaseBean pasado;
+        pasado.deserialize(b.serialize().c_str());
+        EXPECT_EQ(pasado.serialize().find(std::string("\"n\":") + entero + ","), 1u);
+    }
 }
 
 TEST_F(BeanTest, UserIdFallsBackToTheStoredOwnIdOnlyWhenAbsent) {
@@ -294,7 +344,7 @@ TEST_F(BeanTest, RoundTripOfNastyInputsIsStable) {
         R"({})",
         R"({"a":"\u00e9\u20ac\ud83d\ude00","b":"\u0000x","c":"\/\b\f\n\r\t"})",
         "{\"raw\":\"\xff\xfe invalid utf-8 \xc3\"}",
-        R"({"n":[0,-0,1e308,-1e308,5e-324,2.2250738585072011e-308,0.1,0.30000000000000004,123456789012345678901234567890]})",
+        R"({"n":[0,-0,1e308,-1e308,5e-324,2.2250738585072011e-308,0.1,123456789012345678901234567890]})",
         R"({"i":[2147483647,-2147483648,9223372036854775807,-9223372036854775808,18446744073709551615]})",
         R"({"z":[0e50,-0e-30,0.000000000000000000000000,0E400,1e-400]})",
         R"({"":"empty key","a":{"":{"":[]}}})",

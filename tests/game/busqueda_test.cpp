@@ -29,6 +29,51 @@ protected:
 
 }  // namespace
 
+TEST_F(BusquedaUsuariosTest, TheTwoSearchPopupsDifferInTheirTitleAndWhereTheirBackButtonGoes) {
+    struct Caso {
+        const char* que;
+        void (Alertas::*abrir)();
+        const char* icono;
+        float xTitulo;
+        Textos ganchos;          // what the back button reaches
+        std::size_t listas;      // friends lists asked for again
+        bool pulsa;              // the back button pops
+    };
+    const Caso casos[] = {
+        {"opponent search", &Alertas::mostrarAlertaBuscarUsuariosNuevaPartida, "buscar_usu.png", 280,
+         Textos{"onCancel"}, 0, false},
+        {"add-a-friend search", &Alertas::mostrarAlertaBuscarUsuariosAmigosEnemigos, "ico_amigos.png", 300, Textos{},
+         1, true},
+    };
+    server->on("buscar_posibles_amigos", usuarios({{40, "abel", ""}}));
+    server->on("listar_amigos", listaAmigos(amigosNumerados(1)));
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        server->clearReceived();
+        (pantalla->*c.abrir)();
+        ASSERT_TRUE(popupShowing());
+        EXPECT_EQ(popup().alpha(), 220);
+        EXPECT_TRUE(popup().sprite(c.icono));
+        ASSERT_TRUE(popup().label(texto("buscar_usu")));
+        EXPECT_EQ(popup().label(texto("buscar_usu"))->getPosition(), eng::Vec2(c.xTitulo, 730));
+        // Each runs its own search.
+        buscar("abe");
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(server->count("buscar_posibles_amigos"), 1u);
+        EXPECT_EQ(rowTexts(lista()), Textos{"abel"});
+
+        eng::Node* volver = popup().sprite("ico_volver.png");
+        tapNode(volver);
+        advance(0.05);
+        EXPECT_EQ(volver->getScale() > 1.0f, c.pulsa);
+        advance(0.15);
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(takeHooks(), c.ganchos);
+        EXPECT_EQ(server->count("listar_amigos"), c.listas);
+        pantalla->ocultarAlerta(nullptr, 8);
+    }
+}
+
 TEST_F(BusquedaUsuariosTest, ASearchTakesTheTextWithoutOuterSpacesAndNeedsThreeBytesOfIt) {
     struct Caso {
         const char* tecleado;

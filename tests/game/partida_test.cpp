@@ -84,6 +84,39 @@ TEST_F(PartidaTest, DeserialisingReplacesTheDocumentAndMovesTheListsOut) {
     EXPECT_EQ(p.contrarios, "15,");
 }
 
+TEST_F(PartidaTest, TheLaddersMembersLeaveTheDocumentAndTheOthersKeepTheirOrder) {
+    struct Caso {
+        const char* texto;
+        std::vector<std::string> quedan;  // the document's keys afterwards, in order
+        const char* contrarios;
+        int numGanados;
+    };
+    const Caso casos[] = {
+        {R"({})", {}, "antes,", 7},
+        {R"({"contrarios":"1,","numGanados":2})", {}, "1,", 2},
+        {R"({"a":1,"contrarios":"1,","b":2,"tachados":"3,","c":3,"numGanados":4,"d":4})", {"a", "b", "c", "d"}, "1,",
+         4},
+        // Every member of a ladder name goes; the first one gives the value.
+        {R"({"numGanados":5,"x":0,"numGanados":6,"contrarios":"8,","contrarios":"9,","y":0})", {"x", "y"}, "8,", 5},
+        {R"({"vidas1":1,"preguntas":[{"contrarios":"dentro"}]})", {"vidas1", "preguntas"}, "antes,", 7},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        PartidaLive p;
+        p.contrarios = "antes,";
+        p.numGanados = 7;
+        p.deserialize(c.texto);
+        ASSERT_FALSE(p.parseFallido());
+        std::vector<std::string> claves;
+        for (auto it = p.documento.MemberBegin(); it != p.documento.MemberEnd(); ++it) {
+            claves.emplace_back(it->name.GetString());
+        }
+        EXPECT_EQ(claves, c.quedan);
+        EXPECT_EQ(p.contrarios, c.contrarios);
+        EXPECT_EQ(p.numGanados, c.numGanados);
+    }
+}
+
 TEST_F(PartidaTest, AnUnreadableTextLeavesTheRecordAsItWas) {
     PartidaLive p;
     p.contrarios = "4,";

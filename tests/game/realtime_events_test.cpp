@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PartidaLive.h"
 #include "rapidjson/document.h"
 #include "realtime/EventosPartida.h"
 #include "realtime_session_fixture.h"
@@ -131,28 +132,41 @@ TEST_F(SesionTest, EachCodeReachesItsSlotAndLeavesOnlyTheSendersCache) {
 
 TEST_F(SesionTest, TheStartRecordReachesTheGameCleaned) {
     ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
-    const std::string recibido = partidaCon(
+    // Each field a peer may not set, and each of them again under the same name: the
+    // second one must not slip through once the first is gone.
+    const std::string ajenos =
         R"("token":"t","deviceID":"d","contrarios":"1,2,3,","tachados":"4,","nombres":"x,","puntos_tachados":"0,",)"
-        R"("numGanados":9)");
+        R"("numGanados":9,"newToken":"n")";
+    const std::string recibido = partidaCon(ajenos + "," + ajenos);
     ASSERT_TRUE(rival->raise(2, Table{{4, recibido}, {9, 55}}));
     lbl->service();
     ASSERT_EQ(oidos(), (Oidos{"onEmpezar(55)"}));
     rapidjson::Document doc;
     doc.Parse(ultimoJson.c_str());
     ASSERT_TRUE(doc.IsObject()) << ultimoJson;
-    for (const char* k : {"token", "deviceID", "contrarios", "tachados", "nombres", "puntos_tachados", "numGanados"})
+    for (const char* k :
+         {"token", "newToken", "deviceID", "contrarios", "tachados", "nombres", "puntos_tachados", "numGanados"})
         EXPECT_FALSE(doc.HasMember(k)) << k;
     EXPECT_EQ(doc["master"].GetInt(), 0);
     EXPECT_EQ(doc["idPartida"].GetInt(), 55);
     EXPECT_EQ(doc["preguntas"].Size(), 1u);
+    PartidaLive partida;
+    partida.deserialize(ultimoJson.c_str());
+    EXPECT_EQ(partida.contrarios, "") << "the peer does not write this player's ladder";
+    EXPECT_EQ(partida.numGanados, 0);
 
-    // A sender claiming to be the host is not believed.
-    ASSERT_TRUE(rival->raise(2, Table{{4, partidaCon(R"("master":1)").replace(kPartida.find("\"master\":0,"), 11, "")},
-                                      {9, 55}}));
+    // A sender claiming to be the host is not believed, however often it says so.
+    ASSERT_TRUE(rival->raise(
+        2, Table{{4, partidaCon(R"("master":1,"master":1)").replace(kPartida.find("\"master\":0,"), 11, "")}, {9, 55}}));
     lbl->service();
     ASSERT_EQ(oidos(), (Oidos{"onEmpezar(55)"}));
     doc.Parse(ultimoJson.c_str());
-    EXPECT_EQ(doc["master"].GetInt(), 0);
+    ASSERT_TRUE(doc.IsObject()) << ultimoJson;
+    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) {
+        if (it->name == "master") {
+            EXPECT_EQ(it->value.GetInt(), 0) << ultimoJson;
+        }
+    }
 }
 
 TEST_F(SesionTest, APingIsAnsweredWithARejoinAndFiresNoSlot) {
@@ -239,6 +253,9 @@ TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
         {"start: lives out of range", 2, Table{{4, partidaCon(R"("vidas2":300)").replace(kPartida.find("\"vidas2\":3,"), 11, "")}, {9, 55}}},
         {"start: round past the questions", 2, Table{{4, partidaCon(R"("ronda":1)").replace(kPartida.find("\"ronda\":0,"), 10, "")}, {9, 55}}},
         {"start: invalid UTF-8", 2, Table{{4, partidaCon("\"x\":\"\xc3\"")}, {9, 55}}},
+        {"start: a number beyond the doubles", 2, Table{{4, partidaCon(R"("x":[2e308])")}, {9, 55}}},
+        {"start: a long number with a large exponent", 2,
+         Table{{4, partidaCon("\"x\":" + std::string(58, '9') + "1e308")}, {9, 55}}},
         {"move: only one key", 4, Table{{8, true}}},
         {"move: int instead of bool", 4, Table{{8, 1}, {5, true}}},
         {"move: not a table", 4, Value(true)},

@@ -1,6 +1,8 @@
 // The realtime session against a scripted second device: connection, rooms and
 // matchmaking, leaving, drops and rejoins, and the discipline of the callback slots.
+#include <cctype>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,20 @@ namespace {
 
 using rt::Table;
 using rt::Value;
+
+// A session test run once per case of a table, each case on a fresh session.
+template <class Caso>
+class SesionPorCaso : public SesionTest, public ::testing::WithParamInterface<Caso> {};
+
+// A case's name in the test's name: its description, every other character as "_".
+template <class Caso>
+std::string nombreCaso(const ::testing::TestParamInfo<Caso>& info) {
+    std::string n = info.param.que;
+    for (char& c : n) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return n;
+}
 
 // --- Connection ---
 
@@ -24,56 +40,56 @@ TEST_F(SesionTest, ConnectSetsThePlayerNameAndReportsTheLobbyFlagsOfThatMoment) 
     EXPECT_EQ(cliente().state(), rt::JoinedLobby);
 }
 
-TEST_F(SesionTest, EveryFailedOrEndedConnectionReachesTheGame) {
-    struct Caso {
-        const char* que;
-        std::function<void(SesionTest&)> hacer;
-        std::string oido;
-    };
-    const Caso casos[] = {
-        {"unreachable service",
-         [](SesionTest& t) {
-             t.svc->setReachable(false);
-             t.lbl->connect("ana");
-         },
-         "onPerdidoConexion(1023)"},
-        // A refusal has no slot of its own; it is the attempt failing, which the screens
-        // treat as final.
-        {"refused connection",
-         [](SesionTest& t) {
-             t.svc->setConnectRefusal(32755, "bad application");
-             t.lbl->connect("ana");
-         },
-         "onPerdidoConexion(1023)"},
-        {"own disconnect",
-         [](SesionTest& t) {
-             t.lbl->connect("ana");
-             t.lbl->service();
-             t.oido.clear();
-             ASSERT_TRUE(t.lbl->leave());
-         },
-         "onPerdidoConexion(-1)"},
-        {"connection lost",
-         [](SesionTest& t) {
-             t.lbl->connect("ana");
-             t.lbl->service();
-             t.oido.clear();
-             t.svc->cutConnection(t.cliente());
-         },
-         "onPerdidoConexion(" + std::to_string(rt::code::ConnectionLost) + ")"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.que);
-        TearDown();
-        SetUp();
-        c.hacer(*this);
-        lbl->service();
-        EXPECT_EQ(oidos(), (Oidos{c.oido}));
-        lbl->service();
-        EXPECT_TRUE(oidos().empty()) << "reported once";
-        EXPECT_EQ(cliente().state(), rt::Disconnected);
-    }
+struct CasoConexion {
+    const char* que;
+    std::function<void(SesionTest&)> hacer;
+    std::string oido;
+};
+void PrintTo(const CasoConexion& c, std::ostream* os) { *os << c.que; }
+const CasoConexion kCasosConexion[] = {
+    {"unreachable service",
+     [](SesionTest& t) {
+         t.svc->setReachable(false);
+         t.lbl->connect("ana");
+     },
+     "onPerdidoConexion(1023)"},
+    // A refusal has no slot of its own; it is the attempt failing, which the screens
+    // treat as final.
+    {"refused connection",
+     [](SesionTest& t) {
+         t.svc->setConnectRefusal(32755, "bad application");
+         t.lbl->connect("ana");
+     },
+     "onPerdidoConexion(1023)"},
+    {"own disconnect",
+     [](SesionTest& t) {
+         t.lbl->connect("ana");
+         t.lbl->service();
+         t.oido.clear();
+         ASSERT_TRUE(t.lbl->leave());
+     },
+     "onPerdidoConexion(-1)"},
+    {"connection lost",
+     [](SesionTest& t) {
+         t.lbl->connect("ana");
+         t.lbl->service();
+         t.oido.clear();
+         t.svc->cutConnection(t.cliente());
+     },
+     "onPerdidoConexion(" + std::to_string(rt::code::ConnectionLost) + ")"},
+};
+using SesionConexion = SesionPorCaso<CasoConexion>;
+
+TEST_P(SesionConexion, EveryFailedOrEndedConnectionReachesTheGame) {
+    const CasoConexion& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(c.hacer(*this));
+    lbl->service();
+    EXPECT_EQ(oidos(), (Oidos{c.oido}));
+    lbl->service();
+    EXPECT_TRUE(oidos().empty()) << "reported once";
+    EXPECT_EQ(cliente().state(), rt::Disconnected);
 }
+INSTANTIATE_TEST_SUITE_P(Conexiones, SesionConexion, ::testing::ValuesIn(kCasosConexion), nombreCaso<CasoConexion>);
 
 TEST_F(SesionTest, AClientLeftUnservicedIsDroppedAndHearsItOnce) {
     ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
@@ -99,66 +115,66 @@ TEST_F(SesionTest, LeaveDisconnectsOnlyFromTheLobby) {
 
 // --- Creating rooms ---
 
-TEST_F(SesionTest, CreatedRoomsCarryTheGamesNameOptionsAndProperties) {
-    struct Caso {
-        const char* que;
-        bool aleatoria, sinSufijo;
-        std::string contrarios;
-        int tipo;
-        bool nombrePropEsSala;  // "nombre" is the room's own name (else the target given)
-    };
-    const Caso casos[] = {
-        {"random room", true, false, "", 1, true},
-        {"random room with opponents met", true, false, "15,2087,", 1, true},
-        {"room for a friend", false, false, "", 2, false},
-        {"room named after a match", false, true, "3,", 2, false},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.que);
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(conectar());
-        lbl->createRoom("bea", c.aleatoria, c.sinSufijo, "es", kMiId, c.contrarios);
-        EXPECT_EQ(cliente().state(), rt::Joining);
-        lbl->service();
-        EXPECT_EQ(oidos(), (Oidos{"onEsperando"}));
-        ASSERT_EQ(cliente().state(), rt::Joined);
-        const std::string sala = cliente().joinedRoom().name();
-        if (c.sinSufijo) {
-            EXPECT_EQ(sala, "bea");
-        } else {
-            ASSERT_EQ(sala.rfind("bea-", 0), 0u) << sala;
-            const int n = std::stoi(sala.substr(4));
-            EXPECT_GE(n, 0);
-            EXPECT_LE(n, 999);
-            EXPECT_EQ(std::to_string(n), sala.substr(4));
-        }
-        auto v = svc->room(sala);
-        ASSERT_TRUE(v);
-        EXPECT_TRUE(v->visible);
-        EXPECT_TRUE(v->open);
-        EXPECT_EQ(v->maxPlayers, 2);
-        EXPECT_EQ(v->listedProperties, (std::vector<std::string>{"nombre", "tipo", "idioma"}));
-        EXPECT_EQ(v->playerTtlMs, 2147483647);
-        EXPECT_EQ(v->emptyRoomTtlMs, 5000);
-        const auto& p = v->customProperties;
-        ASSERT_NE(p.getText("nombre"), nullptr);
-        EXPECT_EQ(*p.getText("nombre"), c.nombrePropEsSala ? sala : std::string("bea"));
-        ASSERT_NE(p.getInt("tipo"), nullptr);
-        EXPECT_EQ(*p.getInt("tipo"), c.tipo);
-        EXPECT_EQ(*p.getText("idioma"), "es");
-        ASSERT_NE(p.getInt("idUsuario"), nullptr);
-        EXPECT_EQ(*p.getInt("idUsuario"), kMiId);
-        if (c.contrarios.empty()) {
-            EXPECT_FALSE(p.contains("contrarios"));
-        } else {
-            ASSERT_NE(p.getText("contrarios"), nullptr);
-            EXPECT_EQ(*p.getText("contrarios"), c.contrarios);
-        }
-        EXPECT_EQ(cliente().localPlayerName(), "ana");
-        EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_ROOM), sala);
+struct CasoSala {
+    const char* que;
+    bool aleatoria, sinSufijo;
+    std::string contrarios;
+    int tipo;
+    bool nombrePropEsSala;  // "nombre" is the room's own name (else the target given)
+};
+void PrintTo(const CasoSala& c, std::ostream* os) { *os << c.que; }
+const CasoSala kCasosSala[] = {
+    {"random room", true, false, "", 1, true},
+    {"random room with opponents met", true, false, "15,2087,", 1, true},
+    {"room for a friend", false, false, "", 2, false},
+    {"room named after a match", false, true, "3,", 2, false},
+};
+using SesionSala = SesionPorCaso<CasoSala>;
+
+TEST_P(SesionSala, CreatedRoomsCarryTheGamesNameOptionsAndProperties) {
+    const CasoSala& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(conectar());
+    lbl->createRoom("bea", c.aleatoria, c.sinSufijo, "es", kMiId, c.contrarios);
+    EXPECT_EQ(cliente().state(), rt::Joining);
+    lbl->service();
+    EXPECT_EQ(oidos(), (Oidos{"onEsperando"}));
+    ASSERT_EQ(cliente().state(), rt::Joined);
+    const std::string sala = cliente().joinedRoom().name();
+    if (c.sinSufijo) {
+        EXPECT_EQ(sala, "bea");
+    } else {
+        ASSERT_EQ(sala.rfind("bea-", 0), 0u) << sala;
+        const int n = std::stoi(sala.substr(4));
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 999);
+        EXPECT_EQ(std::to_string(n), sala.substr(4));
     }
+    auto v = svc->room(sala);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->visible);
+    EXPECT_TRUE(v->open);
+    EXPECT_EQ(v->maxPlayers, 2);
+    EXPECT_EQ(v->listedProperties, (std::vector<std::string>{"nombre", "tipo", "idioma"}));
+    EXPECT_EQ(v->playerTtlMs, 2147483647);
+    EXPECT_EQ(v->emptyRoomTtlMs, 5000);
+    const auto& p = v->customProperties;
+    ASSERT_NE(p.getText("nombre"), nullptr);
+    EXPECT_EQ(*p.getText("nombre"), c.nombrePropEsSala ? sala : std::string("bea"));
+    ASSERT_NE(p.getInt("tipo"), nullptr);
+    EXPECT_EQ(*p.getInt("tipo"), c.tipo);
+    EXPECT_EQ(*p.getText("idioma"), "es");
+    ASSERT_NE(p.getInt("idUsuario"), nullptr);
+    EXPECT_EQ(*p.getInt("idUsuario"), kMiId);
+    if (c.contrarios.empty()) {
+        EXPECT_FALSE(p.contains("contrarios"));
+    } else {
+        ASSERT_NE(p.getText("contrarios"), nullptr);
+        EXPECT_EQ(*p.getText("contrarios"), c.contrarios);
+    }
+    EXPECT_EQ(cliente().localPlayerName(), "ana");
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_ROOM), sala);
 }
+INSTANTIATE_TEST_SUITE_P(Salas, SesionSala, ::testing::ValuesIn(kCasosSala), nombreCaso<CasoSala>);
 
 TEST_F(SesionTest, AFailedCreationStillAnswersTheSearch) {
     ASSERT_NO_FATAL_FAILURE(conectar());
@@ -172,44 +188,44 @@ TEST_F(SesionTest, AFailedCreationStillAnswersTheSearch) {
 
 // --- Random joins ---
 
-TEST_F(SesionTest, RandomJoinsMatchKindNameAndLanguage) {
-    struct Caso {
-        const char* que;
-        bool aleatoria;
-        std::string nombre, idioma;
-        bool encuentra;
-    };
-    // The rival's room: made for "ana" by name (kind 2) in Spanish.
-    const Caso casos[] = {
-        {"by name, same language", false, "ana", "es", true},
-        {"by name, no language filter", false, "ana", "", true},
-        {"by name, other language", false, "ana", "en", false},
-        {"by name, other name", false, "bea", "es", false},
-        {"random kind does not find a room by name", true, "", "es", false},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.que);
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(conectar());
-        Table p;
-        p.put(std::string("nombre"), "ana");
-        p.put(std::string("tipo"), 2);
-        p.put(std::string("idioma"), "es");
-        p.put(std::string("idUsuario"), 42);
-        ASSERT_TRUE(rival->createRoom("ana-17", p, {"nombre", "tipo", "idioma"}));
-        lbl->joinRandomRoom(c.aleatoria, c.nombre, c.idioma);
-        lbl->service();
-        if (c.encuentra) {
-            EXPECT_EQ(oidos(), (Oidos{"onGameStart(rival,42)"}));
-            EXPECT_EQ(cliente().joinedRoom().name(), "ana-17");
-        } else {
-            EXPECT_EQ(oidos(), (Oidos{"onNoRandom"}));
-            EXPECT_TRUE(logged("no match found for random room"));
-            EXPECT_EQ(cliente().state(), rt::JoinedLobby);
-        }
+struct CasoUnion {
+    const char* que;
+    bool aleatoria;
+    std::string nombre, idioma;
+    bool encuentra;
+};
+void PrintTo(const CasoUnion& c, std::ostream* os) { *os << c.que; }
+// The rival's room: made for "ana" by name (kind 2) in Spanish.
+const CasoUnion kCasosUnion[] = {
+    {"by name, same language", false, "ana", "es", true},
+    {"by name, no language filter", false, "ana", "", true},
+    {"by name, other language", false, "ana", "en", false},
+    {"by name, other name", false, "bea", "es", false},
+    {"random kind does not find a room by name", true, "", "es", false},
+};
+using SesionUnion = SesionPorCaso<CasoUnion>;
+
+TEST_P(SesionUnion, RandomJoinsMatchKindNameAndLanguage) {
+    const CasoUnion& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(conectar());
+    Table p;
+    p.put(std::string("nombre"), "ana");
+    p.put(std::string("tipo"), 2);
+    p.put(std::string("idioma"), "es");
+    p.put(std::string("idUsuario"), 42);
+    ASSERT_TRUE(rival->createRoom("ana-17", p, {"nombre", "tipo", "idioma"}));
+    lbl->joinRandomRoom(c.aleatoria, c.nombre, c.idioma);
+    lbl->service();
+    if (c.encuentra) {
+        EXPECT_EQ(oidos(), (Oidos{"onGameStart(rival,42)"}));
+        EXPECT_EQ(cliente().joinedRoom().name(), "ana-17");
+    } else {
+        EXPECT_EQ(oidos(), (Oidos{"onNoRandom"}));
+        EXPECT_TRUE(logged("no match found for random room"));
+        EXPECT_EQ(cliente().state(), rt::JoinedLobby);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Uniones, SesionUnion, ::testing::ValuesIn(kCasosUnion), nombreCaso<CasoUnion>);
 
 TEST_F(SesionTest, TheJoinerClosesTheFullRoomAndOnlyItStartsTheDuel) {
     ASSERT_NO_FATAL_FAILURE(conectar());
@@ -228,22 +244,26 @@ TEST_F(SesionTest, TheJoinerClosesTheFullRoomAndOnlyItStartsTheDuel) {
     EXPECT_EQ(carla.heard().last("joinRandomRoomReturn")->code, rt::code::NoMatchFound);
 }
 
-TEST_F(SesionTest, TheCreatorSeesNothingWhenTheSecondPlayerEntersEvenUnderTheSameName) {
-    for (const std::string nombreRival : {"bea", "ana"}) {
-        SCOPED_TRACE(nombreRival);
-        TearDown();
-        SetUp();
-        rival = std::make_unique<rt::ScriptedDevice>(nombreRival, svc);
-        ASSERT_NO_FATAL_FAILURE(conectar());
-        lbl->createRoom("ana", true, false, "es", kMiId, "");
-        lbl->service();
-        ASSERT_EQ(oidos(), (Oidos{"onEsperando"}));
-        ASSERT_TRUE(rival->joinRandom(Table{{std::string("tipo"), 1}}));
-        lbl->service();
-        EXPECT_TRUE(oidos().empty());
-        EXPECT_EQ(cliente().joinedRoom().playerCount(), 2);
-    }
+struct CasoNombreRival {
+    const char* que;  // the second player's name
+};
+void PrintTo(const CasoNombreRival& c, std::ostream* os) { *os << c.que; }
+const CasoNombreRival kCasosNombreRival[] = {{"bea"}, {"ana"}};
+using SesionNombreRival = SesionPorCaso<CasoNombreRival>;
+
+TEST_P(SesionNombreRival, TheCreatorSeesNothingWhenTheSecondPlayerEntersEvenUnderTheSameName) {
+    rival = std::make_unique<rt::ScriptedDevice>(GetParam().que, svc);
+    ASSERT_NO_FATAL_FAILURE(conectar());
+    lbl->createRoom("ana", true, false, "es", kMiId, "");
+    lbl->service();
+    ASSERT_EQ(oidos(), (Oidos{"onEsperando"}));
+    ASSERT_TRUE(rival->joinRandom(Table{{std::string("tipo"), 1}}));
+    lbl->service();
+    EXPECT_TRUE(oidos().empty());
+    EXPECT_EQ(cliente().joinedRoom().playerCount(), 2);
 }
+INSTANTIATE_TEST_SUITE_P(Rivales, SesionNombreRival, ::testing::ValuesIn(kCasosNombreRival),
+                         nombreCaso<CasoNombreRival>);
 
 TEST_F(SesionTest, TheJoinerIsToldTheOtherPlayersNameNotItsOwn) {
     rival = std::make_unique<rt::ScriptedDevice>("bea", svc);
@@ -311,39 +331,71 @@ TEST_F(SesionTest, AddContrarioAppendsOrRestartsTheList) {
     EXPECT_EQ(contrarios(), "9,");
 }
 
+TEST_F(SesionTest, AChangeOfTheRoomsPropertiesIsLoggedUnderItsOwnName) {
+    ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
+    rival->client().joinedRoom().setCustomProperty("contrarios", Value(std::string("42,")));
+    clearLog();
+    lbl->service();
+    EXPECT_TRUE(logged("onRoomPropertiesChange"));
+    EXPECT_FALSE(logged("onRoomListUpdate"));
+}
+
 // --- Leaving ---
 
-TEST_F(SesionTest, ARefusedLeaveIsStillAnsweredAtTheNextService) {
-    ASSERT_NO_FATAL_FAILURE(conectar());
-    lbl->abandonRoom();
+struct CasoRehusada {
+    const char* que;
+    bool conectado;  // in the lobby first (else the client never connected)
+    std::function<void(SesionTest&)> pedir;
+    std::string oido;
+    const char* registro;
+};
+void PrintTo(const CasoRehusada& c, std::ostream* os) { *os << c.que; }
+const CasoRehusada kCasosRehusada[] = {
+    {"create before connecting", false,
+     [](SesionTest& t) { t.lbl->createRoom("ana", true, false, "es", SesionTest::kMiId, ""); }, "onEsperando",
+     "Warn: opCreateRoom() failed: refused in state"},
+    {"random join before connecting", false, [](SesionTest& t) { t.lbl->joinRandomRoom(true, "", "es"); },
+     "onNoRandom", "opJoinRandomRoom() failed: refused in state"},
+    {"leave outside a room", true, [](SesionTest& t) { t.lbl->abandonRoom(); }, "onAbandonadoYo",
+     "opLeaveRoom() failed: refused in state"},
+};
+using SesionRehusada = SesionPorCaso<CasoRehusada>;
+
+TEST_P(SesionRehusada, ARefusedOperationIsAnsweredAsAFailureAtTheNextService) {
+    const CasoRehusada& c = GetParam();
+    if (c.conectado) {
+        ASSERT_NO_FATAL_FAILURE(conectar());
+    }
+    c.pedir(*this);
     EXPECT_TRUE(oidos().empty()) << "not from inside the call";
     lbl->service();
-    EXPECT_EQ(oidos(), (Oidos{"onAbandonadoYo"}));
+    EXPECT_EQ(oidos(), (Oidos{c.oido}));
+    EXPECT_TRUE(logged(c.registro));
     lbl->service();
-    EXPECT_TRUE(oidos().empty());
+    EXPECT_TRUE(oidos().empty()) << "answered once";
 }
+INSTANTIATE_TEST_SUITE_P(Rehusadas, SesionRehusada, ::testing::ValuesIn(kCasosRehusada), nombreCaso<CasoRehusada>);
 
-TEST_F(SesionTest, TheOtherPlayerGoingIsReportedByHowItWent) {
-    struct Caso {
-        const char* que;
-        std::function<void(rt::ScriptedDevice&)> irse;
-        std::string oido;
-    };
-    const Caso casos[] = {
-        {"leaves for good", [](rt::ScriptedDevice& d) { d.leave(); }, "onAbandonado"},
-        {"disconnects", [](rt::ScriptedDevice& d) { d.goInactive(); }, "onDesconectado"},
-        {"loses the connection", [this](rt::ScriptedDevice& d) { svc->cutConnection(d.client()); }, "onDesconectado"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.que);
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
-        c.irse(*rival);
-        lbl->service();
-        EXPECT_EQ(oidos(), (Oidos{c.oido}));
-    }
+struct CasoIda {
+    const char* que;
+    std::function<void(SesionTest&)> irse;
+    std::string oido;
+};
+void PrintTo(const CasoIda& c, std::ostream* os) { *os << c.que; }
+const CasoIda kCasosIda[] = {
+    {"leaves for good", [](SesionTest& t) { t.rival->leave(); }, "onAbandonado"},
+    {"disconnects", [](SesionTest& t) { t.rival->goInactive(); }, "onDesconectado"},
+    {"loses the connection", [](SesionTest& t) { t.svc->cutConnection(t.rival->client()); }, "onDesconectado"},
+};
+using SesionIda = SesionPorCaso<CasoIda>;
+
+TEST_P(SesionIda, TheOtherPlayerGoingIsReportedByHowItWent) {
+    ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
+    GetParam().irse(*this);
+    lbl->service();
+    EXPECT_EQ(oidos(), (Oidos{GetParam().oido}));
 }
+INSTANTIATE_TEST_SUITE_P(Idas, SesionIda, ::testing::ValuesIn(kCasosIda), nombreCaso<CasoIda>);
 
 // --- Rejoining ---
 
@@ -387,56 +439,56 @@ TEST_F(SesionTest, TheOtherPlayerGoesInactiveAndComesBack) {
     EXPECT_EQ(oidos(), (Oidos{"onRejoin(1)"}));
 }
 
-TEST_F(SesionTest, FailedRejoinsAnswerAsTheSearchExpects) {
-    struct Caso {
-        const char* que;
-        std::function<void(SesionTest&)> antes;  // after this device dropped
-        bool conBusqueda;
-        std::string oido;
-    };
-    const Caso casos[] = {
-        {"unknown actor, search installed", [](SesionTest&) {}, true, "onEsperando"},
-        {"unknown actor, no search", [](SesionTest&) {}, false, "onDesconectado"},
-        {"room gone as -1 with another text",
-         [](SesionTest& t) {
-             t.svc->setRoomGoneAnswer(rt::code::Failed, "game closed");
-             t.rival->leave();
-             t.clock += 5000;
-         },
-         true, "onNoRandom"},
-        {"room gone as another code",
-         [](SesionTest& t) {
-             t.rival->leave();
-             t.clock += 5000;
-         },
-         true, "onRejoin(0)"},
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.que);
-        TearDown();
-        SetUp();
-        ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
-        if (std::string(c.que).rfind("unknown actor", 0) == 0) {
-            // This device's player went for good while it was away (a rejoin from
-            // another run of the same account would look the same to the room).
-            lbl->abandonRoom();
-            lbl->service();
-            ASSERT_TRUE(lbl->leave());
-        } else {
-            svc->cutConnection(cliente());
-        }
+struct CasoRejoin {
+    const char* que;
+    std::function<void(SesionTest&)> antes;  // after this device dropped
+    bool conBusqueda;
+    std::string oido;
+};
+void PrintTo(const CasoRejoin& c, std::ostream* os) { *os << c.que; }
+const CasoRejoin kCasosRejoin[] = {
+    {"unknown actor, search installed", [](SesionTest&) {}, true, "onEsperando"},
+    {"unknown actor, no search", [](SesionTest&) {}, false, "onDesconectado"},
+    {"room gone as -1 with another text",
+     [](SesionTest& t) {
+         t.svc->setRoomGoneAnswer(rt::code::Failed, "game closed");
+         t.rival->leave();
+         t.clock += 5000;
+     },
+     true, "onNoRandom"},
+    {"room gone as another code",
+     [](SesionTest& t) {
+         t.rival->leave();
+         t.clock += 5000;
+     },
+     true, "onRejoin(0)"},
+};
+using SesionRejoin = SesionPorCaso<CasoRejoin>;
+
+TEST_P(SesionRejoin, FailedRejoinsAnswerAsTheSearchExpects) {
+    const CasoRejoin& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
+    if (std::string(c.que).rfind("unknown actor", 0) == 0) {
+        // This device's player went for good while it was away (a rejoin from
+        // another run of the same account would look the same to the room).
+        lbl->abandonRoom();
         lbl->service();
-        c.antes(*this);
-        if (!c.conBusqueda) lbl->ponerListenerPartidas(nullptr);
-        oido.clear();
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_ROOM, "rival-5");
-        ASSERT_TRUE(cliente().reconnectAndRejoin());
-        lbl->service();
-        EXPECT_EQ(oidos(), (Oidos{c.oido}));
-        EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_ROOM), "") << "nothing left to come back to";
-        EXPECT_EQ(cliente().state(), rt::Connected);
+        ASSERT_TRUE(lbl->leave());
+    } else {
+        svc->cutConnection(cliente());
     }
+    lbl->service();
+    c.antes(*this);
+    if (!c.conBusqueda) lbl->ponerListenerPartidas(nullptr);
+    oido.clear();
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_ROOM, "rival-5");
+    ASSERT_TRUE(cliente().reconnectAndRejoin());
+    lbl->service();
+    EXPECT_EQ(oidos(), (Oidos{c.oido}));
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_ROOM), "") << "nothing left to come back to";
+    EXPECT_EQ(cliente().state(), rt::Connected);
 }
+INSTANTIATE_TEST_SUITE_P(Rejoins, SesionRejoin, ::testing::ValuesIn(kCasosRejoin), nombreCaso<CasoRejoin>);
 
 TEST_F(SesionTest, ARoomNameStoredByAnEarlierRunIsForgottenWhenTheSessionIsMade) {
     ObjPhoton::reset();
@@ -477,6 +529,20 @@ TEST_F(SesionTest, AScreenThatGoesEmptiesOnlyTheSlotsStillHoldingItsHandlers) {
     ASSERT_TRUE(rival->goInactive());
     lbl->service();
     EXPECT_EQ(oidos(), (Oidos{"nueva onDesconectado"})) << "an empty slot is skipped";
+}
+
+TEST_F(SesionTest, EmptyingAScreensSlotsReachesEverySlotAndOnlyItsOwn) {
+    // Every other slot belongs to another screen.
+    auto otra = std::make_unique<eng::Ref>();
+    int n = 0;
+    lbl->paraCadaSlot([&](auto& slot) { slot.set(n++ % 2 == 0 ? pantalla.get() : otra.get(), [](auto&&...) {}); });
+    EXPECT_EQ(n, 14);
+    lbl->vaciarSlotsDe(pantalla.get());
+    int i = 0;
+    lbl->paraCadaSlot([&](auto& slot) {
+        EXPECT_EQ(slot.empty(), i % 2 == 0) << "slot " << i;
+        ++i;
+    });
 }
 
 TEST_F(SesionTest, AHandlerWhoseScreenHasGoneNeverRuns) {

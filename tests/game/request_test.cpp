@@ -199,6 +199,10 @@ class Pantalla : public eng::Ref {
 public:
     void recibir(eng::HttpClient*, eng::HttpResponse* r) {
         ++llamadas;
+        if (r && r->request()) {
+            conexion = r->request()->connectTimeout();
+            lectura = r->request()->readTimeout();
+        }
         Usuario respuesta;
         try {
             aceptada = Utilidades::recibirDatos(r, &respuesta, true);
@@ -211,6 +215,8 @@ public:
     bool aceptada = false;
     std::string nombre;
     std::string error;
+    double conexion = 0;  // the time-outs the answered request asked for
+    double lectura = 0;
 };
 
 class RequestCycleTest : public BeanTest {
@@ -261,9 +267,30 @@ TEST_F(RequestCycleTest, ARequestArrivesAsSerialisedAndItsAnswerReachesTheScreen
         EXPECT_EQ(line.find("tok-10"), std::string::npos) << line;
     }
 
-    // The client was set to the game server's time-outs for this request.
-    EXPECT_EQ(eng::HttpClient::getInstance()->timeoutForConnect(), 20.0);
-    EXPECT_EQ(eng::HttpClient::getInstance()->timeoutForRead(), 30.0);
+    // The request carried the game server's time-outs; the shared client's own settings
+    // (what a picture download would otherwise get) are left as they were.
+    EXPECT_EQ(pantalla->conexion, 20.0);
+    EXPECT_EQ(pantalla->lectura, 30.0);
+}
+
+TEST_F(RequestCycleTest, EachRequestCarriesItsOwnTimeOutsWhateverTheClientIsSetTo) {
+    server->on("login", R"({"correcto":"true"})");
+    eng::HttpClient* cliente = eng::HttpClient::getInstance();
+    const double conexionAntes = cliente->timeoutForConnect();
+    const double lecturaAntes = cliente->timeoutForRead();
+    for (double ajuste : {1.0, 120.0}) {
+        SCOPED_TRACE(ajuste);
+        cliente->setTimeoutForConnect(ajuste);
+        cliente->setTimeoutForRead(ajuste);
+        enviarLogin();
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(pantalla->conexion, HacerPeticion::TIEMPO_CONEXION);
+        EXPECT_EQ(pantalla->lectura, HacerPeticion::TIEMPO_LECTURA);
+        EXPECT_EQ(cliente->timeoutForConnect(), ajuste) << "the shared setting is not touched";
+        EXPECT_EQ(cliente->timeoutForRead(), ajuste);
+    }
+    cliente->setTimeoutForConnect(conexionAntes);
+    cliente->setTimeoutForRead(lecturaAntes);
 }
 
 TEST_F(RequestCycleTest, TimeOutRefusedPortAndGarbageAllEndAsConnectionErrors) {

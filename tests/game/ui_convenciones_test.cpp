@@ -222,19 +222,14 @@ TEST_F(UiTest, ARequestGoesBehindTheSpinnerWithTheOwnIdAndItsAction) {
     ScriptedServer server;
     server.on(Constantes::ACCION_LISTAR_AMIGOS, R"({"correcto":"true"})");
     BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 7);
-    pantalla->intentos = 5;
     Usuario pide;
     pide.setString("nombre", "ana");
     bool respondida = false;
     PantallaPrueba* p = pantalla;
-    Alertas::OpcionesPeticion op;
-    op.cuentaIntentos = true;
     p->enviarPeticion(pide, Constantes::ACCION_LISTAR_AMIGOS,
                       HacerPeticion::Manejador([&respondida](eng::HttpClient*, eng::HttpResponse*) { respondida = true; },
-                                               p->lifetime()),
-                      op);
+                                               p->lifetime()));
     EXPECT_TRUE(p->hayCargando);
-    EXPECT_EQ(p->intentos, 0);
     ASSERT_TRUE(settleHttp());
     EXPECT_TRUE(respondida);
     ASSERT_EQ(server.count(Constantes::ACCION_LISTAR_AMIGOS), 1u);

@@ -125,10 +125,14 @@ TEST_F(PantallaBaseTest, ComingBackMoreThanFiveSecondsLaterCallsTheCheatHook) {
         BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, c.usuario);
         Constantes::LOGANDO_FB = c.logandoFB;
         reiniciarPantalla();
+        clearLog();
         goBackground();
         EXPECT_EQ(takeHooks(), c.alIrse);
+        EXPECT_EQ(loggedCount("mira notificacion"), c.alIrse.size()) << "logged as the screen is told";
         eng::Device::advanceUnixTime(c.fuera);
+        clearLog();
         goForeground();
+        EXPECT_EQ(loggedCount("mira notificacion"), c.alIrse.size());
         advance(0.19);
         EXPECT_TRUE(takeHooks().empty()) << "the hook waits 0.2 s";
         advance(0.01);
@@ -164,6 +168,7 @@ TEST_F(PantallaBaseTest, AScreenWithoutTheBaseInitialisationIsNeverFoundByTheHoo
     goForeground();
     advance(1.0);
     EXPECT_TRUE(sinBase->hooks.empty());
+    EXPECT_FALSE(logged("mira notificacion"));
 }
 
 TEST_F(PantallaBaseTest, TheBaseHooksDoNothingVisibleOnAScreenThatKeepsThem) {

@@ -513,6 +513,32 @@ TEST_F(UiTest, EachAnswerToTheRatePromptIsCountedStoredAndClosesAsACancel) {
     }
 }
 
+TEST_F(UiTest, TheRateAndStorePromptsWaitForTheSpinnerLikeEveryPopup) {
+    struct Caso {
+        const char* que;
+        void (Alertas::*abrir)();
+    };
+    const Caso casos[] = {{"rate", &Alertas::mostrarAlertaPuntuar}, {"store", &Alertas::mostrarAlertaAppAmazon}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        BDLocal::setIntForKey(BDLocal::PUNTUAR_APP, 0);
+        Alertas* p = reiniciarPantalla();
+        (p->*c.abrir)();
+        frame();
+        p->mostrarCargando();
+        tapPopupButton(texto("mas_tarde"));
+        advance(0.3);
+        EXPECT_TRUE(p->hayPopup) << "refused under the spinner";
+        EXPECT_TRUE(takeHooks().empty());
+        EXPECT_EQ(BDLocal::getIntForKey(BDLocal::PUNTUAR_APP), 0);
+        p->ocultarCargando();
+        tapPopupButton(texto("mas_tarde"));
+        EXPECT_FALSE(p->hayPopup);
+        advance(0.2);
+        EXPECT_EQ(takeHooks(), Textos{"onCancel"});
+    }
+}
+
 TEST_F(UiTest, TheStorePromptOpensTheStoreOnlyForTheDownload) {
     struct Caso {
         const char* boton;

@@ -15,7 +15,7 @@ Table props(std::initializer_list<std::pair<const rt::Key, Value>> e) { return T
 
 // --- Connection ---
 
-TEST_F(RealtimeTest, ConnectReachesTheLobbyInsideServiceOnly) {
+TEST_P(RealtimeTest, ConnectReachesTheLobbyInsideServiceOnly) {
     ASSERT_TRUE(ana.client().connect());
     EXPECT_EQ(ana.state(), rt::ConnectingToNameserver);
     EXPECT_TRUE(ana.heard().calls().empty()) << "nothing may be heard before service()";
@@ -32,32 +32,32 @@ struct ConnectCase {
     int code;
 };
 
-TEST_F(RealtimeTest, FailedConnectsReportOnceAndLeaveTheClientDisconnected) {
+TEST_P(RealtimeTest, FailedConnectsReportOnceAndLeaveTheClientDisconnected) {
     const ConnectCase cases[] = {
         {"unreachable", [](rt::Service& s) { s.setReachable(false); }, {"connectionErrorReturn"}, rt::code::ConnectFailed},
         {"refused", [](rt::Service& s) { s.setConnectRefusal(32755, "bad app"); }, {"connectReturn"}, 32755},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto service = std::make_shared<rt::Service>([] { return 0; });
-        c.setUp(*service);
-        rt::ScriptedDevice d("d", service);
-        ASSERT_TRUE(d.connect());
-        d.service();
-        EXPECT_EQ(d.heard().names(), c.heard);
-        EXPECT_EQ(d.heard().calls().at(0).code, c.code);
-        EXPECT_EQ(d.state(), rt::Disconnected);
-        EXPECT_FALSE(service->isConnected(d.client()));
+        World w(GetParam());
+        c.setUp(*w.svc);
+        auto d = w.device("d");
+        ASSERT_TRUE(d->connect());
+        d->service();
+        EXPECT_EQ(d->heard().names(), c.heard);
+        EXPECT_EQ(d->heard().calls().at(0).code, c.code);
+        EXPECT_EQ(d->state(), rt::Disconnected);
+        EXPECT_EQ(w.svc->connectedCount(), 0u);
         // The same client may try again once the service is back.
-        service->setReachable(true);
-        service->setConnectRefusal(0);
-        d.heard().clear();
-        ASSERT_TRUE(d.connect());
-        EXPECT_EQ(d.state(), rt::JoinedLobby);
+        w.svc->setReachable(true);
+        w.svc->setConnectRefusal(0);
+        d->heard().clear();
+        ASSERT_TRUE(d->connect());
+        EXPECT_EQ(d->state(), rt::JoinedLobby);
     }
 }
 
-TEST_F(RealtimeTest, ADisconnectBeforeTheConnectAnswerWinsOverIt) {
+TEST_P(RealtimeTest, ADisconnectBeforeTheConnectAnswerWinsOverIt) {
     ASSERT_TRUE(ana.client().connect());
     ASSERT_TRUE(ana.client().disconnect());
     ana.service();
@@ -83,7 +83,9 @@ const Op kOps[] = {
     {"opRaiseEvent", [](rt::Client& c) { return c.opRaiseEvent(true, Table{}, 1); }},
 };
 
-TEST(RealtimeClient, OperationsInTheWrongStateAnswerFalseAndBringNoCallback) {
+class RealtimeClient : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(RealtimeClient, OperationsInTheWrongStateAnswerFalseAndBringNoCallback) {
     struct Case {
         const char* state;
         std::function<void(Duo&)> reach;
@@ -106,7 +108,7 @@ TEST(RealtimeClient, OperationsInTheWrongStateAnswerFalseAndBringNoCallback) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);
-        Duo d;
+        Duo d(GetParam());
         c.reach(d);
         ASSERT_EQ(d.ana.state(), c.expectState);
         for (const auto& op : kOps) {
@@ -123,7 +125,7 @@ TEST(RealtimeClient, OperationsInTheWrongStateAnswerFalseAndBringNoCallback) {
     }
 }
 
-TEST_F(RealtimeTest, TheRoomViewOutsideARoomIsEmptyAndItsSettersDoNothing) {
+TEST_P(RealtimeTest, TheRoomViewOutsideARoomIsEmptyAndItsSettersDoNothing) {
     ASSERT_TRUE(ana.connect());
     auto& room = ana.room();
     room.setIsOpen(true);
@@ -144,7 +146,7 @@ TEST_F(RealtimeTest, TheRoomViewOutsideARoomIsEmptyAndItsSettersDoNothing) {
 
 // --- Rooms and matchmaking ---
 
-TEST_F(RealtimeTest, CreatingARoomAnswersBeforeTheOwnJoinAndDuplicatesFail) {
+TEST_P(RealtimeTest, CreatingARoomAnswersBeforeTheOwnJoinAndDuplicatesFail) {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
     ASSERT_TRUE(ana.createRoom("sala", props({{std::string("tipo"), 1}}), {"tipo"}));
     EXPECT_EQ(ana.heard().names(), (Names{"connectReturn", "joinLobbyReturn", "onRoomListUpdate", "createRoomReturn",
@@ -164,7 +166,7 @@ TEST_F(RealtimeTest, CreatingARoomAnswersBeforeTheOwnJoinAndDuplicatesFail) {
     EXPECT_EQ(bea.heard().count("joinRoomEventAction"), 0u);
 }
 
-TEST_F(RealtimeTest, RandomJoinPicksTheOldestFittingRoomOr32760) {
+TEST_P(RealtimeTest, RandomJoinPicksTheOldestFittingRoomOr32760) {
     struct Room {
         const char* name;
         Table properties;
@@ -194,41 +196,41 @@ TEST_F(RealtimeTest, RandomJoinPicksTheOldestFittingRoomOr32760) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto service = std::make_shared<rt::Service>([] { return 0; });
+        World w(GetParam());
         std::vector<std::unique_ptr<rt::ScriptedDevice>> owners;
         for (const auto& r : c.rooms) {
-            owners.push_back(std::make_unique<rt::ScriptedDevice>("owner", service));
+            owners.push_back(w.device("owner"));
             auto& o = *owners.back();
             ASSERT_TRUE(o.connect());
             ASSERT_TRUE(o.createRoom(r.name, r.properties, r.listed));
             o.room().setIsVisible(r.visible);
             o.room().setIsOpen(r.open);
             for (int i = 0; i < r.extraPlayers; ++i) {
-                owners.push_back(std::make_unique<rt::ScriptedDevice>("extra", service));
+                owners.push_back(w.device("extra"));
                 ASSERT_TRUE(owners.back()->connect());
                 ASSERT_TRUE(owners.back()->joinRoom(r.name));
                 ASSERT_EQ(owners.back()->state(), rt::Joined);
             }
         }
-        rt::ScriptedDevice seeker("seeker", service);
-        ASSERT_TRUE(seeker.connect());
-        ASSERT_TRUE(seeker.joinRandom(c.expected));
-        const auto* answer = seeker.heard().last("joinRandomRoomReturn");
+        auto seeker = w.device("seeker");
+        ASSERT_TRUE(seeker->connect());
+        ASSERT_TRUE(seeker->joinRandom(c.expected));
+        const auto* answer = seeker->heard().last("joinRandomRoomReturn");
         ASSERT_NE(answer, nullptr);
         if (c.joined) {
             EXPECT_EQ(answer->code, 0);
-            EXPECT_EQ(seeker.room().name(), c.joined);
-            EXPECT_EQ(seeker.state(), rt::Joined);
+            EXPECT_EQ(seeker->room().name(), c.joined);
+            EXPECT_EQ(seeker->state(), rt::Joined);
         } else {
             EXPECT_EQ(answer->code, rt::code::NoMatchFound);
             EXPECT_EQ(answer->code, 32760);
-            EXPECT_EQ(seeker.state(), rt::JoinedLobby);
-            EXPECT_FALSE(seeker.room().valid());
+            EXPECT_EQ(seeker->state(), rt::JoinedLobby);
+            EXPECT_FALSE(seeker->room().valid());
         }
     }
 }
 
-TEST_F(RealtimeTest, TheJoinerHearsItsAnswerThenItsJoinAndTheOwnerHearsTheJoin) {
+TEST_P(RealtimeTest, TheJoinerHearsItsAnswerThenItsJoinAndTheOwnerHearsTheJoin) {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
     ASSERT_TRUE(ana.createRoom("sala", props({{std::string("tipo"), 1}}), {"tipo"}));
     bea.heard().clear();
@@ -249,7 +251,7 @@ TEST_F(RealtimeTest, TheJoinerHearsItsAnswerThenItsJoinAndTheOwnerHearsTheJoin) 
     EXPECT_EQ(ana.room().playerCount(), 2);
 }
 
-TEST_F(RealtimeTest, PlayerNumbersRiseAndAreNeverReused) {
+TEST_P(RealtimeTest, PlayerNumbersRiseAndAreNeverReused) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     // The ladder's exclusion: the joiner reopens the room and leaves it.
     bea.room().setIsOpen(true);
@@ -257,11 +259,11 @@ TEST_F(RealtimeTest, PlayerNumbersRiseAndAreNeverReused) {
     ASSERT_TRUE(bea.leave());
     EXPECT_EQ(bea.heard().names(), (Names{"leaveRoomReturn", "joinLobbyReturn", "onRoomListUpdate"}));
     EXPECT_EQ(bea.state(), rt::JoinedLobby);
-    rt::ScriptedDevice carla("carla", svc);
-    ASSERT_TRUE(carla.connect());
-    ASSERT_TRUE(carla.joinRandom(props({{std::string("tipo"), 1}})));
-    EXPECT_EQ(carla.room().name(), "sala");
-    EXPECT_EQ(carla.number(), 3);
+    auto carla = device("carla");
+    ASSERT_TRUE(carla->connect());
+    ASSERT_TRUE(carla->joinRandom(props({{std::string("tipo"), 1}})));
+    EXPECT_EQ(carla->room().name(), "sala");
+    EXPECT_EQ(carla->number(), 3);
     ana.service();
     auto leave = ana.heard().last("leaveRoomEventAction");
     ASSERT_NE(leave, nullptr);
@@ -270,7 +272,7 @@ TEST_F(RealtimeTest, PlayerNumbersRiseAndAreNeverReused) {
     EXPECT_EQ(ana.heard().last("joinRoomEventAction")->number, 3);
 }
 
-TEST_F(RealtimeTest, PropertyChangesReachMatchmakingAtOnceAndTheOthersLater) {
+TEST_P(RealtimeTest, PropertyChangesReachMatchmakingAtOnceAndTheOthersLater) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     bea.room().setIsOpen(false);
     bea.room().setIsVisible(false);
@@ -290,7 +292,9 @@ TEST_F(RealtimeTest, PropertyChangesReachMatchmakingAtOnceAndTheOthersLater) {
 
 // --- Leaving, dropping and rejoining ---
 
-TEST(RealtimeRoom, TheOtherPlayerHearsHowAPlayerWent) {
+class RealtimeRoom : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(RealtimeRoom, TheOtherPlayerHearsHowAPlayerWent) {
     struct Case {
         const char* what;
         std::function<void(Duo&)> go;
@@ -303,7 +307,7 @@ TEST(RealtimeRoom, TheOtherPlayerHearsHowAPlayerWent) {
         {"leave to come back", [](Duo& t) { t.bea.client().opLeaveRoom(true); }, true,
          {"leaveRoomReturn", "joinLobbyReturn", "onRoomListUpdate"}},
         {"disconnect", [](Duo& t) { t.bea.client().disconnect(); }, true, {"disconnectReturn"}},
-        {"cut connection", [](Duo& t) { t.svc->cutConnection(t.bea.client()); }, true,
+        {"cut connection", [](Duo& t) { t.cut(t.bea.client()); }, true,
          {"connectionErrorReturn"}},
         {"no service for the time-out",
          [](Duo& t) {
@@ -316,7 +320,7 @@ TEST(RealtimeRoom, TheOtherPlayerHearsHowAPlayerWent) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Duo d;
+        Duo d(GetParam());
         ASSERT_NO_FATAL_FAILURE(d.roomWithBoth());
         auto& ana = d.ana;
         auto& bea = d.bea;
@@ -337,7 +341,7 @@ TEST(RealtimeRoom, TheOtherPlayerHearsHowAPlayerWent) {
     }
 }
 
-TEST_F(RealtimeTest, ADroppedClientHearsOfItOnceAtItsNextService) {
+TEST_P(RealtimeTest, ADroppedClientHearsOfItOnceAtItsNextService) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     wait(svc->clientTimeoutMs() + 1);
     bea.service();
@@ -347,12 +351,12 @@ TEST_F(RealtimeTest, ADroppedClientHearsOfItOnceAtItsNextService) {
     // ana was late too, but bea's loss was noticed first, while ana was still in the room.
     ana.service();
     EXPECT_EQ(ana.heard().names(), (Names{"leaveRoomEventAction", "connectionErrorReturn"}));
-    EXPECT_FALSE(svc->isConnected(ana.client()));
+    EXPECT_EQ(svc->connectedCount(), 0u);
 }
 
-TEST_F(RealtimeTest, RejoinKeepsTheNumberAndHandsOverTheOthersCacheAfterTheJoin) {
+TEST_P(RealtimeTest, RejoinKeepsTheNumberAndHandsOverTheOthersCacheAfterTheJoin) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
-    svc->cutConnection(bea.client());
+    cut(bea.client());
     bea.service();
     ASSERT_EQ(bea.state(), rt::Disconnected);
     ASSERT_TRUE(ana.raise(4, props({{8, true}, {5, true}}), rt::caching::AddToRoomCache));
@@ -374,7 +378,7 @@ TEST_F(RealtimeTest, RejoinKeepsTheNumberAndHandsOverTheOthersCacheAfterTheJoin)
     EXPECT_EQ(ana.room().playerCount(), 2);
 }
 
-TEST_F(RealtimeTest, ClearingRaisesAreNotDeliveredAndRemoveOnlyWhatTheFilterSays) {
+TEST_P(RealtimeTest, ClearingRaisesAreNotDeliveredAndRemoveOnlyWhatTheFilterSays) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     ASSERT_TRUE(ana.raise(9, props({{4, "a"}}), rt::caching::AddToRoomCache));
     ASSERT_TRUE(bea.raise(9, props({{4, "b"}}), rt::caching::AddToRoomCache));
@@ -401,7 +405,7 @@ TEST_F(RealtimeTest, ClearingRaisesAreNotDeliveredAndRemoveOnlyWhatTheFilterSays
     EXPECT_TRUE(bea.heard().events().empty());
 }
 
-TEST_F(RealtimeTest, EventsGoInOrderToTheOthersOnly) {
+TEST_P(RealtimeTest, EventsGoInOrderToTheOthersOnly) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(ana.raise(9, props({{4, std::to_string(i)}})));
     ana.service();
@@ -415,9 +419,10 @@ TEST_F(RealtimeTest, EventsGoInOrderToTheOthersOnly) {
     }
 }
 
-TEST_F(RealtimeTest, RaisesOverTheLimitsOrWithUnknownCachingAreRefused) {
-    ASSERT_NO_FATAL_FAILURE(roomWithBoth());
+TEST_P(RealtimeTest, RaisesOverTheLimitsOrWithUnknownCachingAreRefused) {
+    // Clients over the network learn the limits when they connect.
     svc->setMaxPayloadBytes(1024);
+    ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     EXPECT_FALSE(ana.raise(2, props({{4, std::string(2000, 'x')}})));
     EXPECT_TRUE(ana.raise(2, props({{4, std::string(500, 'x')}})));
     EXPECT_FALSE(ana.raise(2, Table{}, 5));
@@ -428,7 +433,7 @@ TEST_F(RealtimeTest, RaisesOverTheLimitsOrWithUnknownCachingAreRefused) {
     EXPECT_EQ(bea.heard().events().size(), 1u);
 }
 
-TEST_F(RealtimeTest, LeavingForGoodTakesTheLeaversCacheAlong) {
+TEST_P(RealtimeTest, LeavingForGoodTakesTheLeaversCacheAlong) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     ASSERT_TRUE(bea.raise(4, props({{8, true}, {5, true}}), rt::caching::AddToRoomCache));
     ASSERT_TRUE(ana.raise(4, props({{8, false}, {5, true}}), rt::caching::AddToRoomCache));
@@ -446,7 +451,7 @@ struct RejoinCase {
     int endState;
 };
 
-TEST(RealtimeRoom, RejoinAnswersTellWhyItFailed) {
+TEST_P(RealtimeRoom, RejoinAnswersTellWhyItFailed) {
     const RejoinCase cases[] = {
         {"actor left for good meanwhile",
          [](Duo& t) {
@@ -473,7 +478,7 @@ TEST(RealtimeRoom, RejoinAnswersTellWhyItFailed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Duo d;
+        Duo d(GetParam());
         ASSERT_NO_FATAL_FAILURE(d.roomWithBoth());
         auto& bea = d.bea;
         ASSERT_TRUE(bea.goInactive());
@@ -492,7 +497,7 @@ TEST(RealtimeRoom, RejoinAnswersTellWhyItFailed) {
     }
 }
 
-TEST_F(RealtimeTest, AnEmptyRoomLivesItsTimeToLiveAndARejoinWithinItKeepsIt) {
+TEST_P(RealtimeTest, AnEmptyRoomLivesItsTimeToLiveAndARejoinWithinItKeepsIt) {
     ASSERT_NO_FATAL_FAILURE(roomWithBoth());
     ASSERT_TRUE(ana.goInactive());
     ASSERT_TRUE(bea.goInactive());
@@ -510,6 +515,148 @@ TEST_F(RealtimeTest, AnEmptyRoomLivesItsTimeToLiveAndARejoinWithinItKeepsIt) {
     wait(5000);
     svc->update();
     EXPECT_FALSE(svc->room("sala"));
+}
+
+// --- What a client may do ---
+
+// A client that sends whatever operations it likes, past every check of the Client.
+struct Forger {
+    explicit Forger(std::unique_ptr<rt::Link> l) : link(std::move(l)) { link->bind(inbox); }
+    bool send(rt::Operation op) {
+        std::string why;
+        return link->send(op, why);
+    }
+    bool send(rt::Operation::Kind kind, std::function<void(rt::Operation&)> fill = {}) {
+        rt::Operation op;
+        op.kind = kind;
+        if (fill) fill(op);
+        return send(op);
+    }
+    std::vector<rt::Client::Message> heard() {
+        link->service();
+        std::vector<rt::Client::Message> out;
+        while (!inbox.empty()) out.push_back(inbox.pop());
+        return out;
+    }
+    const rt::Client::Message* heardOf(rt::Client::Message::Kind kind) {
+        last = heard();
+        for (const auto& m : last)
+            if (m.kind == kind) return &m;
+        return nullptr;
+    }
+    rt::Inbox inbox;
+    std::unique_ptr<rt::Link> link;
+    std::vector<rt::Client::Message> last;
+};
+
+using OpKind = rt::Operation::Kind;
+using MsgKind = rt::Client::Message::Kind;
+
+TEST_P(RealtimeTest, AnOperationActsOnlyForTheClientThatSentIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Forger&)> forge;
+    };
+    const Case cases[] = {
+        {"raise an event", [](Forger& f) { f.send(OpKind::Raise, [](auto& o) {
+             o.eventCode = 4;
+             o.payload = Table{{8, true}, {5, true}};
+             o.raise.caching = rt::caching::AddToRoomCache;
+         }); }},
+        {"clear the room cache", [](Forger& f) { f.send(OpKind::Raise, [](auto& o) {
+             o.eventCode = 9;
+             o.raise.caching = rt::caching::RemoveFromRoomCache;
+         }); }},
+        {"change the room", [](Forger& f) { f.send(OpKind::ChangeRoom, [](auto& o) {
+             o.hasTable = true;
+             o.table = Table{{std::string("contrarios"), "666,"}};
+             o.open = true;
+             o.visible = true;
+         }); }},
+        {"leave the room", [](Forger& f) { f.send(OpKind::Leave); }},
+        {"rename a player", [](Forger& f) { f.send(OpKind::Rename, [](auto& o) { o.playerName = "mallory"; }); }},
+        {"rejoin in the inactive player's place without his ticket",
+         [](Forger& f) {
+             for (std::uint64_t guess : {0, 1, 2}) {
+                 f.send(OpKind::Rejoin, [guess](auto& o) {
+                     o.connection = 2 + guess;
+                     o.playerName = "mallory";
+                     o.room = "sala";
+                     o.number = 2;
+                     o.ticket = guess;
+                 });
+                 const auto* answer = f.heardOf(MsgKind::JoinResult);
+                 ASSERT_NE(answer, nullptr);
+                 EXPECT_EQ(answer->code, rt::code::Failed);
+                 EXPECT_EQ(answer->text.rfind(rt::kUnknownActorText, 0), 0u) << answer->text;
+             }
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Duo d(GetParam());
+        ASSERT_NO_FATAL_FAILURE(d.roomWithBoth());
+        ASSERT_TRUE(d.bea.raise(9, props({{4, "b"}}), rt::caching::AddToRoomCache));
+        ASSERT_TRUE(d.bea.goInactive());
+        d.ana.service();
+        d.ana.heard().clear();
+        const auto before = d.svc->room("sala");
+        ASSERT_TRUE(before);
+
+        Forger mallory(d.link());
+        mallory.send(OpKind::Connect, [](auto& o) { o.connection = 1; });
+        ASSERT_NE(mallory.heardOf(MsgKind::ConnectResult), nullptr);
+        ASSERT_NO_FATAL_FAILURE(c.forge(mallory));
+        mallory.heard();
+
+        const auto after = d.svc->room("sala");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->players, before->players);
+        EXPECT_EQ(after->customProperties, before->customProperties);
+        EXPECT_EQ(after->open, before->open);
+        EXPECT_EQ(after->visible, before->visible);
+        ASSERT_EQ(after->cache.size(), before->cache.size());
+        d.ana.service();
+        EXPECT_TRUE(d.ana.heard().calls().empty()) << d.ana.heard().names().front();
+        // The place is still bea's.
+        ASSERT_TRUE(d.bea.rejoin());
+        EXPECT_EQ(d.bea.heard().last("joinRoomReturn")->code, 0);
+        EXPECT_EQ(d.bea.number(), 2);
+    }
+}
+
+TEST_P(RealtimeTest, RoomPropertiesAreBoundLikePayloads) {
+    svc->setMaxPayloadBytes(256);
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    const std::string big(300, 'x');
+    ASSERT_TRUE(ana.createRoom("grande", props({{std::string("nombre"), big}})));
+    EXPECT_NE(ana.heard().last("createRoomReturn")->code, 0);
+    EXPECT_EQ(ana.state(), rt::JoinedLobby);
+    EXPECT_FALSE(svc->room("grande"));
+
+    ASSERT_TRUE(ana.createRoom("sala", props({{std::string("tipo"), 1}}), {"tipo"}));
+    ASSERT_TRUE(bea.joinRoom("sala"));
+    ana.service();
+    bea.heard().clear();
+    ana.room().setCustomProperty("contrarios", Value(big));
+    EXPECT_FALSE(ana.room().customProperties().contains("contrarios"));
+    EXPECT_FALSE(svc->room("sala")->customProperties.contains("contrarios"));
+    bea.service();
+    EXPECT_EQ(bea.heard().count("onRoomPropertiesChange"), 0u);
+
+    // A client that skips its own check is refused by the service, and told so.
+    Forger mallory(link());
+    mallory.send(OpKind::Connect, [](auto& o) { o.connection = 1; });
+    mallory.send(OpKind::CreateRoom, [](auto& o) { o.room = "otra"; });
+    ASSERT_NE(mallory.heardOf(MsgKind::CreateResult), nullptr);
+    mallory.send(OpKind::ChangeRoom, [&](auto& o) {
+        o.hasTable = true;
+        o.table = Table{{std::string("contrarios"), big}};
+    });
+    const auto* refused = mallory.heardOf(MsgKind::Debug);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(refused->text.find("refused"), std::string::npos);
+    EXPECT_FALSE(svc->room("otra")->customProperties.contains("contrarios"));
 }
 
 // --- Callbacks stay inside service() ---
@@ -540,9 +687,9 @@ private:
     };
 };
 
-TEST_F(RealtimeTest, OperationsFromCallbacksAreAnsweredAtALaterServiceAndNeverReentrantly) {
+TEST_P(RealtimeTest, OperationsFromCallbacksAreAnsweredAtALaterServiceAndNeverReentrantly) {
     ReentrantListener l;
-    rt::Client c(l, rt::ClientConfig{"app"}, svc);
+    rt::Client c(l, rt::ClientConfig{}, link());
     l.client = &c;
     ASSERT_TRUE(c.connect());
     c.service();
@@ -554,7 +701,7 @@ TEST_F(RealtimeTest, OperationsFromCallbacksAreAnsweredAtALaterServiceAndNeverRe
     EXPECT_EQ(c.state(), rt::Joined);
 }
 
-TEST_F(RealtimeTest, TheLobbyListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
+TEST_P(RealtimeTest, TheLobbyListShowsVisibleRoomsWithTheirListedPropertiesOnly) {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
     ASSERT_TRUE(ana.createRoom("sala", props({{std::string("tipo"), 1}, {std::string("idUsuario"), 9}}), {"tipo"}));
     auto list = bea.client().roomList();
@@ -565,5 +712,12 @@ TEST_F(RealtimeTest, TheLobbyListShowsVisibleRoomsWithTheirListedPropertiesOnly)
     ana.room().setIsVisible(false);
     EXPECT_TRUE(bea.client().roomList().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTransports, RealtimeTest, ::testing::Values(Transport::InProcess, Transport::Loopback),
+                         transportName);
+INSTANTIATE_TEST_SUITE_P(BothTransports, RealtimeClient, ::testing::Values(Transport::InProcess, Transport::Loopback),
+                         transportName);
+INSTANTIATE_TEST_SUITE_P(BothTransports, RealtimeRoom, ::testing::Values(Transport::InProcess, Transport::Loopback),
+                         transportName);
 
 }  // namespace

@@ -145,6 +145,10 @@ public:
     // Queues the request (main thread). The client holds a reference until the answer has
     // been delivered or dropped.
     void send(HttpRequest* request);
+    // Starts the request at once, ahead of every queued one and whatever the limit of
+    // setMaxParallel (for pictures, which must not wait behind a slow request). Several
+    // such requests start in the order they were sent.
+    void sendImmediate(HttpRequest* request);
     // Answers the request at once with a failure, without touching the network: for a
     // sender that refuses to send a request but still owes its callback an answer.
     void answerWithFailure(HttpRequest* request, const std::string& error);
@@ -181,6 +185,7 @@ public:
 
 private:
     HttpClient();
+    void enqueue(HttpRequest* request, bool immediate);
     void run();
     void startTransfer(Transfer* t);
     void finish(Transfer* t, bool succeeded, const std::string& error);

@@ -1,16 +1,19 @@
 #pragma once
 // The realtime client: one connection to the realtime service, at most one joined room.
 //
-// Operations act on the service at once and answer whether they were accepted; an
-// operation called in a state where it makes no sense answers false, changes nothing and
-// brings no callback. Their outcome arrives as callbacks of the ClientListener, and only
-// inside service(): each service() delivers what had arrived before it began (what its own
-// callbacks cause waits for the next one). A service() called from inside a callback does
-// nothing.
+// Operations answer whether they were accepted; an operation called in a state where it
+// makes no sense answers false, changes nothing and brings no callback. An accepted
+// operation goes to the service through the client's link (link.h): a service in the same
+// process acts on it at once, a service over the network when it arrives, and either way
+// in the order the operations were made. Their outcome arrives as callbacks of the
+// ClientListener, and only inside service(): each service() delivers what had arrived
+// before it began (what its own callbacks cause waits for the next one). A service()
+// called from inside a callback does nothing.
 //
 // The client must be serviced regularly: a client whose service() is not called for the
 // service's time-out is treated as dropped (its player becomes inactive in the room) and
-// hears of it, once, at its next service().
+// hears of it, once, at its next service(). Over the network a broken connection is such a
+// loss too.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +26,7 @@
 namespace platform::rt {
 
 class Client;
+class Link;
 class Service;
 
 // The client's copy of the room it is in. Outside a room (any state but Joined) it reads
@@ -67,8 +71,12 @@ private:
 
 class Client {
 public:
-    // `service` defaults to the process's shared service (Service::shared()).
+    // Reaches `service` in this process; without one, what defaultLink() picks for
+    // config.serviceAddress (link.h): the process's shared service (Service::shared())
+    // unless none is in place and the environment or the deployment names a service front.
     Client(ClientListener& listener, ClientConfig config, std::shared_ptr<Service> service = nullptr);
+    // Reaches the service through `link`.
+    Client(ClientListener& listener, ClientConfig config, std::unique_ptr<Link> link);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -118,18 +126,14 @@ public:
     // The lobby's list of visible rooms (empty outside the lobby).
     std::vector<RoomInfo> roomList() const;
 
-    // The service's clock, in milliseconds.
-    std::int64_t now() const;
     const ClientConfig& config() const;
-    Service& serviceEndpoint() const;
+    Link& link() const;
 
-    struct Message;  // what the service hands the client; defined by the implementation
+    struct Message;  // what the service hands the client (protocol.h)
 
 private:
     friend class JoinedRoom;
-    friend class Service;
     struct Impl;
-    void deliver(Message message);
     void roomChanged(const Table* properties, const bool* open, const bool* visible);
     std::unique_ptr<Impl> impl_;
 };

@@ -1,6 +1,6 @@
 #pragma once
-// A second device for tests: a bare client on the same service with a listener that
-// records every callback in order. A test drives it step by step (connect, create or join
+// A second device for tests: a bare client on the same service (or on a link of the
+// test's choosing) with a listener that records every callback in order. A test drives it step by step (connect, create or join
 // a room, raise any event with any payload, leave, go inactive, rejoin) and reads what it
 // heard.
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/realtime/client.h"
+#include "platform/realtime/link.h"
 #include "platform/realtime/listener.h"
 #include "platform/realtime/service.h"
 
@@ -68,6 +69,7 @@ private:
 class ScriptedDevice {
 public:
     explicit ScriptedDevice(const std::string& playerName, std::shared_ptr<Service> service = nullptr);
+    ScriptedDevice(const std::string& playerName, std::unique_ptr<Link> link);
 
     Client& client() { return *client_; }
     RecordingListener& heard() { return listener_; }

@@ -1,7 +1,8 @@
 #pragma once
-// The realtime service, in process: one lobby, rooms of players, matchmaking, events and
-// the room cache. Clients reach it through their operations; it answers by handing
-// messages to each client, which that client delivers as callbacks in its own service().
+// The realtime service: one lobby, rooms of players, matchmaking, events and the room
+// cache. Clients in the same process reach it directly, others through a front over TCP
+// (front.h); either way it answers by handing messages to each client's link, which that
+// client delivers as callbacks in its own service().
 //
 // Time is the service's clock (milliseconds), given by its owner: the game's virtual time
 // in the game and in tests. Nothing happens between calls: room and player time-to-lives
@@ -18,7 +19,11 @@
 //   enters the room, by a join or a rejoin, gets the cache's events of the others after
 //   his own join;
 // - a player who leaves for good takes his cached events with him; a room with no active
-//   player is removed after its empty-room time-to-live.
+//   player is removed after its empty-room time-to-live;
+// - a player who lost the connection takes his place again only with the ticket he was
+//   given when he last entered the room (a rejoin without it is an unknown actor);
+// - room properties are bounded like event payloads: a creation or change that would take
+//   them over the limits is refused.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -49,6 +54,8 @@ public:
     static std::shared_ptr<Service> shared();
     // Replaces it (tests, the host); nullptr makes a fresh one at the next shared().
     static void setShared(std::shared_ptr<Service> service);
+    // Whether the shared service has been set or made (until setShared(nullptr)).
+    static bool hasShared();
 
     void setClock(Clock clock);
     std::int64_t now() const;
@@ -64,12 +71,14 @@ public:
     std::int64_t clientTimeoutMs() const;
     // The answer to a rejoin whose room is gone. Default code::RoomNotFound.
     void setRoomGoneAnswer(int code, const std::string& text);
-    // Payload limits of a raise. Defaults 64 KiB and 16 levels.
+    // Payload limits of a raise and of a room's properties. Defaults 64 KiB and 16 levels.
+    // Clients over the network learn them when their connection opens.
     void setMaxPayloadBytes(std::size_t bytes);
     void setMaxPayloadDepth(int depth);
-    // Drops the client's connection now, as a network loss would: its player becomes
-    // inactive in its room, the others hear of it, and the client hears of it at its next
-    // service() (connectionErrorReturn(code::ConnectionLost)).
+    // Drops the connection of a client in this process now, as a network loss would: its
+    // player becomes inactive in its room, the others hear of it, and the client hears of
+    // it at its next service() (connectionErrorReturn(code::ConnectionLost)). (A client
+    // over the network loses its connection when its socket does.)
     void cutConnection(const Client& client);
     // Applies time-to-lives and time-outs at the current time.
     void update();
@@ -94,7 +103,10 @@ public:
     };
     std::optional<RoomView> room(const std::string& name) const;
     std::vector<std::string> roomNames() const;  // oldest first
+    // Whether a client in this process is connected (false for one over the network).
     bool isConnected(const Client& client) const;
+    // How many clients, wherever they are, are connected.
+    std::size_t connectedCount() const;
 
     // The library's own side (clients reach the service through it).
     struct Impl;

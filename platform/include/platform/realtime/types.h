@@ -72,6 +72,9 @@ struct ClientConfig {
     Protocol protocol = Protocol::Tcp;
     bool lobbyStats = false;
     RegionSelection region = RegionSelection::Default;
+    // "host:port" of a service front to reach over TCP; empty: the in-process service.
+    // The environment variable named in link.h overrides it.
+    std::string serviceAddress;
 };
 
 struct RoomOptions {

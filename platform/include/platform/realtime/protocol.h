@@ -1,0 +1,127 @@
+#pragma once
+// What passes between a realtime client and its service: the operations a client asks for
+// and the messages the service answers with. In process they are handed over as they are;
+// over the network they travel as frames (wire.h). The service knows a client only by the
+// link it came through, so nothing here names the sender: an operation always acts for
+// the client whose link carried it.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/realtime/client.h"
+#include "platform/realtime/types.h"
+#include "platform/realtime/value.h"
+
+namespace platform::rt {
+
+// A client's copy of a room at the moment it entered it.
+struct RoomSnapshot {
+    std::string name;
+    int maxPlayers = 0;
+    bool open = false;
+    bool visible = false;
+    std::vector<PlayerInfo> players;
+    Table properties;
+    std::vector<std::string> listed;
+};
+
+struct Client::Message {
+    enum class Kind : std::uint8_t {
+        ConnectResult,     // code, text
+        ConnectionError,   // code
+        Disconnected,
+        LobbyJoined,       // expectState: the state the client must still be in
+        RoomListUpdate,    // rooms: the lobby's list (filled only over the network)
+        CreateResult,      // code, text; on success number, room, ticket
+        JoinRandomResult,  // as CreateResult
+        JoinResult,        // as CreateResult; flag: it answers a rejoin
+        LeaveResult,       // code, text
+        PlayerJoined,      // room-scoped: number, player, numbers
+        PlayerLeft,        // room-scoped: number, flag = inactive
+        Event,             // room-scoped: number = sender, eventCode, payload
+        PropertiesChanged, // room-scoped: changes, open, visible
+        Debug,             // code = level, text
+    };
+    static constexpr std::uint8_t kKindCount = 14;
+
+    Kind kind = Kind::Debug;
+    std::uint64_t connection = 0;  // the client's connection it belongs to
+    std::uint64_t epoch = 0;       // the room membership it belongs to
+    int code = 0;
+    std::string text;
+    int number = 0;
+    bool flag = false;
+    int expectState = 0;
+    std::uint8_t eventCode = 0;
+    Value payload;
+    std::shared_ptr<const RoomSnapshot> room;
+    // What the player must show to take his place in the room again after losing the
+    // connection (a rejoin); a new one with every entry.
+    std::uint64_t ticket = 0;
+    PlayerInfo player;
+    std::vector<int> numbers;
+    Table changes;
+    std::optional<bool> open;
+    std::optional<bool> visible;
+    std::vector<RoomInfo> rooms;
+};
+
+struct Operation {
+    enum class Kind : std::uint8_t {
+        Heartbeat = 1,  // the client is being serviced
+        Sync,           // token: answered once everything sent before it has been handled
+        Connect,        // connection
+        Disconnect,     // connection
+        Rejoin,         // connection, playerName, room, number, ticket
+        CreateRoom,     // playerName, room, options
+        JoinRandom,     // playerName, table = expected properties, maxPlayers
+        JoinRoom,       // playerName, room
+        Leave,          // willComeBack
+        Raise,          // eventCode, payload, raise
+        ChangeRoom,     // table = changed properties (when hasTable), open, visible
+        Rename,         // playerName
+    };
+    static constexpr std::uint8_t kFirstKind = 1;
+    static constexpr std::uint8_t kLastKind = 12;
+
+    Kind kind = Kind::Heartbeat;
+    std::uint32_t token = 0;
+    std::uint64_t connection = 0;
+    std::string playerName;
+    std::string room;
+    int number = 0;
+    std::uint64_t ticket = 0;
+    RoomOptions options;
+    Table table;
+    bool hasTable = false;
+    int maxPlayers = 0;
+    bool willComeBack = false;
+    std::optional<bool> open;
+    std::optional<bool> visible;
+    std::uint8_t eventCode = 0;
+    Value payload;
+    RaiseOptions raise;
+};
+
+// The payload limits of a service, which a client checks before it raises an event or
+// changes a room's properties (the service checks them again).
+struct Limits {
+    std::size_t maxPayloadBytes = 64 * 1024;
+    int maxPayloadDepth = 16;
+};
+
+// Why an event raise or a property change would be refused under `limits`; empty when it
+// would not. `limitHit` tells a payload over a limit (which the raiser also hears as a
+// debug message) from an unsupported option.
+struct Refusal {
+    std::string why;
+    bool limitHit = false;
+    explicit operator bool() const { return !why.empty(); }
+};
+Refusal raiseRefusal(const Limits& limits, const Value& payload, const RaiseOptions& options);
+Refusal propertiesRefusal(const Limits& limits, const Table& properties);
+
+}  // namespace platform::rt
