@@ -72,7 +72,10 @@ bool PantallaLogros::init() {
         Elemento::imagen("fondo_logros.jpg", 240, ALTO_PAGINA / 2),
         Elemento::texto("logros", 250, 910, 40).sombra(),
         Elemento::imagen("ico_volver.png", 400, 905).boton([] { volverA(Pantallas::principal()); }),
-        Elemento::imagen("bt_share.png", 402, 816).boton([this] { compartirPantalla(this, eng::Vec2(240, 730), 0.8f); }),
+        // The share header stands on the screen layer itself, not on the page.
+        Elemento::imagen("bt_share.png", 402, 816).boton([this] {
+            compartirPantalla(this, eng::Vec2(240, 730), 0.8f);
+        }),
     });
 
     Logros pide;
