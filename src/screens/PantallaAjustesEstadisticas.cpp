@@ -15,13 +15,7 @@ bool PantallaAjustesEstadisticas::init() {
 
     eng::Sprite* volver = nullptr;
     eng::Sprite* compartir = nullptr;
-    ponerElementos(this, {
-        Elemento::imagen("fondo_estadis.jpg", 240, 400),
-        Elemento::imagen("ico_estadisticas.png", 85, 730),
-        Elemento::texto("estadisticas", 250, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 80, 150).en(&volver),
-        Elemento::imagen("bt_share.png", 400, 150).en(&compartir),
-    });
+    estadis::ponerMarco(*this, this, &volver, &compartir);
     registrarBoton(
         compartir, [this] { compartirPantalla(this, eng::Vec2(240, 100), 1); }, Rechazo::NUNCA, false);
 

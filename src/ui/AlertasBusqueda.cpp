@@ -197,13 +197,7 @@ void Alertas::mostrarAlertaMenuPrincipalEstadis(eng::HttpClient*, eng::HttpRespo
     eng::Layer* capa = abrirPopupSinComprobar(ALFA_ESTADIS, false);
 
     eng::Sprite* compartir = nullptr;
-    ponerElementos(capa, {
-        Elemento::imagen("fondo_estadis.jpg", 240, 400),
-        Elemento::imagen("ico_estadisticas.png", 85, 730),
-        Elemento::texto("estadisticas", 250, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 80, 150).en(&btCancelar),
-        Elemento::imagen("bt_share.png", 400, 150).en(&compartir),
-    });
+    estadis::ponerMarco(*this, capa, &btCancelar, &compartir);
     estadis::ponerCifras(capa, bean);
 
     eng::EventListenerTouchOneByOne* share = eng::EventListenerTouchOneByOne::create();

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "eng/node.h"
 #include "model/Estadis.h"
+#include "eng/sprite.h"
+#include "ui/Alertas.h"
 #include "ui/Elemento.h"
 
 namespace estadis {
@@ -21,6 +22,16 @@ void poner(eng::Node* capa, const Elemento& e) {
 }
 
 }  // namespace
+
+void ponerMarco(Alertas& pantalla, eng::Node* capa, eng::Sprite** volver, eng::Sprite** compartir) {
+    pantalla.ponerElementos(capa, {
+        Elemento::imagen("fondo_estadis.jpg", 240, 400),
+        Elemento::imagen("ico_estadisticas.png", 85, 730),
+        Elemento::texto("estadisticas", 250, 730, 40).sombra(),
+        Elemento::imagen("ico_volver.png", 80, 150).en(volver),
+        Elemento::imagen("bt_share.png", 400, 150).en(compartir),
+    });
+}
 
 void ponerCifras(eng::Node* capa, const Estadis& bean) {
     if (!capa) return;

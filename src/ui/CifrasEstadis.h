@@ -14,14 +14,20 @@
 
 namespace eng {
 class Node;
+class Sprite;
 }
 
+class Alertas;
 class Estadis;
 
 namespace estadis {
 
 // "0%" for a total below 1; else 100 x parte / total, truncated, within 0 to 100, and "%".
 std::string porcentaje(std::int64_t parte, std::int64_t total);
+
+// The frame around the figures on `capa` of the screen: background, title icon, title,
+// back button and share button (kept in `volver` and `compartir`; no touch on them yet).
+void ponerMarco(Alertas& pantalla, eng::Node* capa, eng::Sprite** volver, eng::Sprite** compartir);
 
 // Adds the figures and shares of the bean to `capa`.
 void ponerCifras(eng::Node* capa, const Estadis& bean);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,38 @@ protected:
     bool pantallaDejada() const {
         eng::Director& d = eng::Director::instance();
         return !d.isInTransition() && showing<Alertas>() == nullptr;
+    }
+
+    // The ways a request fails, each with the key of the text a screen shows for it: the
+    // server's own message, never the text the common check makes of it (an expired
+    // session's included), or the connection error.
+    struct Fallo {
+        const char* nombre;
+        std::function<void(ScriptedServer&, const std::string& accion)> guion;
+        const char* clave;
+    };
+    static std::vector<Fallo> fallos() {
+        return {
+            {"refused with a message",
+             [](ScriptedServer& s, const std::string& a) {
+                 s.on(a, R"({"correcto":"false","mensaje":"error_servidor"})");
+             },
+             "error_servidor"},
+            {"an expired session",
+             [](ScriptedServer& s, const std::string& a) { s.on(a, R"({"correcto":"false","mensaje":"old_token"})"); },
+             "old_token"},
+            {"refused without a message",
+             [](ScriptedServer& s, const std::string& a) { s.on(a, R"({"correcto":"false"})"); }, "ERROR_CONEXION"},
+            {"an answer that is not JSON", [](ScriptedServer& s, const std::string& a) { s.garbage(a); },
+             "ERROR_CONEXION"},
+            {"no server", [](ScriptedServer& s, const std::string&) { s.refuse(); }, "ERROR_CONEXION"},
+        };
+    }
+    // A new server that fails the action that way.
+    void conFallo(const Fallo& f, const std::string& accion) {
+        server.reset();  // the old one gives the server address back when it goes
+        server = std::make_unique<ScriptedServer>();
+        f.guion(*server, accion);
     }
 
     std::unique_ptr<ScriptedServer> server;

@@ -1,7 +1,5 @@
 // The own statistics screen: the request for the player's totals, the seven figures and
 // four shares of its answer, the failure alert, and its back key and back button.
-#include <functional>
-
 #include "estadisticas_fixture.h"
 #include "screens/PantallaAjustesEstadisticas.h"
 #include "services/Utilidades.h"
@@ -134,40 +132,16 @@ TEST_F(PantallaEstadisticasTest, ShowsEveryFigureAndTheFourSharesOfTheAnswer) {
 }
 
 TEST_F(PantallaEstadisticasTest, AFailedAnswerShowsTheServersOwnMessageAndNoFigures) {
-    struct Caso {
-        const char* nombre;
-        std::function<void(ScriptedServer&)> guion;
-        std::string texto;
-    };
-    const Caso casos[] = {
-        {"refused with a message",
-         [](ScriptedServer& s) {
-             s.on("obtener_estadis_totales", R"({"correcto":"false","mensaje":"usuario_no_existe"})");
-         },
-         texto("usuario_no_existe")},
-        // The alert shows the server's own word, not the text the check makes of it.
-        {"an expired session",
-         [](ScriptedServer& s) { s.on("obtener_estadis_totales", R"({"correcto":"false","mensaje":"old_token"})"); },
-         texto("old_token")},
-        {"refused without a message",
-         [](ScriptedServer& s) { s.on("obtener_estadis_totales", R"({"correcto":"false"})"); },
-         texto("ERROR_CONEXION")},
-        {"an answer that is not JSON", [](ScriptedServer& s) { s.garbage("obtener_estadis_totales"); },
-         texto("ERROR_CONEXION")},
-        {"no server", [](ScriptedServer& s) { s.refuse(); }, texto("ERROR_CONEXION")},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        server.reset();
-        server = std::make_unique<ScriptedServer>();
-        c.guion(*server);
+    for (const Fallo& f : fallos()) {
+        SCOPED_TRACE(f.nombre);
+        conFallo(f, "obtener_estadis_totales");
         auto* p = abrir<PantallaAjustesEstadisticas>(PantallaAjustesEstadisticas::createScene());
         ASSERT_TRUE(settleHttp());
         advance(0.3);
         EXPECT_FALSE(spinnerShowing());
         ASSERT_TRUE(popupShowing());
         EXPECT_EQ(popup().image(), "pop_ventana.png");
-        EXPECT_EQ(popup().text(), c.texto);
+        EXPECT_EQ(popup().text(), texto(f.clave));
         EXPECT_NE(popup().sprite("caution_ico.png"), nullptr);
         EXPECT_EQ(etiquetaEn(p, 240, 585), nullptr) << "no figures";
         EXPECT_EQ(etiquetaEn(p, 370, 530), nullptr) << "no shares";

@@ -260,20 +260,9 @@ TEST_F(LogrosTest, NewAchievementsPulseAndSoundOnceThenTheRecordIsCleared) {
 }
 
 TEST_F(LogrosTest, AFailedAnswerShowsNothingAndKeepsTheNewAchievementsForTheNextVisit) {
-    struct Caso {
-        const char* nombre;
-        std::function<void(ScriptedServer&)> guion;
-    };
-    const Caso casos[] = {
-        {"refused", [](ScriptedServer& s) { s.on("obtener_logros", R"({"correcto":"false","mensaje":"error_servidor"})"); }},
-        {"not JSON", [](ScriptedServer& s) { s.garbage("obtener_logros"); }},
-        {"no server", [](ScriptedServer& s) { s.refuse(); }},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        server.reset();
-        server = std::make_unique<ScriptedServer>();
-        c.guion(*server);
+    for (const Fallo& f : fallos()) {
+        SCOPED_TRACE(f.nombre);
+        conFallo(f, "obtener_logros");
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS, "logro_1_duelo");
         eng::AudioEngine::reset();
         auto* p = abrir<PantallaLogros>(PantallaLogros::scene());

@@ -366,35 +366,16 @@ TEST_F(RankingTest, ThePlayersOwnPlaceIsTheTotalWhenThePlayerIsNotRanked) {
 // ---------------------------------------------------------------- failures, buttons, back key
 
 TEST_F(RankingTest, AFailedAnswerShowsTheServersMessageAndKeepsTheFixedParts) {
-    struct Caso {
-        const char* nombre;
-        std::function<void(ScriptedServer&)> guion;
-        std::string texto;
-    };
-    const Caso casos[] = {
-        {"refused with a message",
-         [](ScriptedServer& s) { s.on(accionDe(4), R"({"correcto":"false","mensaje":"error_servidor"})"); },
-         texto("error_servidor")},
-        {"an expired session",
-         [](ScriptedServer& s) { s.on(accionDe(4), R"({"correcto":"false","mensaje":"old_token"})"); },
-         texto("old_token")},
-        {"refused without a message", [](ScriptedServer& s) { s.on(accionDe(4), R"({"correcto":"false"})"); },
-         texto("ERROR_CONEXION")},
-        {"an answer that is not JSON", [](ScriptedServer& s) { s.garbage(accionDe(4)); }, texto("ERROR_CONEXION")},
-        {"no server", [](ScriptedServer& s) { s.refuse(); }, texto("ERROR_CONEXION")},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        server.reset();
-        server = std::make_unique<ScriptedServer>();
-        c.guion(*server);
+    for (const Fallo& f : fallos()) {
+        SCOPED_TRACE(f.nombre);
+        conFallo(f, accionDe(4));
         auto* p = abrir<PantallaRanking>(PantallaRanking::createScene(4));
         ASSERT_TRUE(settleHttp());
         advance(0.3);
         EXPECT_FALSE(spinnerShowing());
         ASSERT_TRUE(popupShowing());
         EXPECT_EQ(popup().image(), "alerta_error_generico.png");
-        EXPECT_EQ(popup().text(), c.texto);
+        EXPECT_EQ(popup().text(), texto(f.clave));
         EXPECT_EQ(listOnScreen(), nullptr);
         EXPECT_EQ(etiquetaEn(p, 210, 555), nullptr) << "no heads";
         EXPECT_LE(server->count(accionDe(4)), 1u) << "nothing is sent again";
