@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "eng/list_view.h"
+#include "realtime/LoadBalancingListener.h"
+#include "realtime/ObjPhoton.h"
 #include "estadisticas_fixture.h"
 #include "screens/PantallaMenuRanking.h"
 #include "screens/PantallaRanking.h"
@@ -391,7 +393,6 @@ TEST_F(RankingTest, TheButtonsWaitOnlyForTheSpinnerAndDoNotPop) {
     server->on(accionDe(1), R"({"correcto":"false","mensaje":"error_servidor"})");
     auto* p = abrir<PantallaRanking>(PantallaRanking::createScene(1));
     ASSERT_TRUE(p);
-    EXPECT_NE(p->getTag(), PantallaBase::TAG_PANTALLA) << "the list skips the scene base initialisation";
     eng::Sprite* volver = findByImage("ico_volver.png");
     eng::Sprite* compartir = findByImage("bt_share.png");
     ASSERT_TRUE(volver && compartir);
@@ -428,6 +429,18 @@ TEST_F(RankingTest, TheBackKeyLeavesForTheRankingMenuOnceTheListIsIn) {
     EXPECT_TRUE(logged("ATRAS"));
     advance(0.3);
     EXPECT_TRUE(showing<PantallaMenuRanking>());
+}
+
+TEST_F(RankingTest, TheListSkipsTheSceneBaseInitialisation) {
+    ObjPhoton::crearSesion();
+    LoadBalancingListener* lbl = ObjPhoton::getInstance()->lbl;
+    int propio = 0;
+    lbl->onPerdidoConexion = [&propio](int) { ++propio; };
+    auto* p = abrirLista(5, R"({"correcto":"true"})");
+    ASSERT_TRUE(p);
+    EXPECT_NE(p->getTag(), PantallaBase::TAG_PANTALLA) << "the background hooks never find it";
+    lbl->connectionErrorReturn(1040);
+    EXPECT_EQ(propio, 1) << "the connection-lost slot stays as the list found it";
 }
 
 TEST_F(RankingTest, OnlyTheSevenTypesMakeAListScreen) {
