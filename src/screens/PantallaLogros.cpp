@@ -23,10 +23,17 @@ eng::Action* pulso() {
                                                             eng::DelayTime::create(0.5f)));
 }
 
-}  // namespace
-
-// Each group is four columns by two rows. The 1000-points icon is named after "1 points".
-const PantallaLogros::Logro PantallaLogros::LOGROS[24] = {
+// One achievement: its flag, the key the new-achievement record holds, its icon and its
+// place on the page. Each group is four columns by two rows. The 1000-points icon is
+// named after "1 points".
+struct Logro {
+    bool (Logros::*tiene)() const;
+    const char* clave;
+    const char* icono;
+    float x;
+    float y;
+};
+const Logro kLogros[] = {
     {&Logros::getDuelosGanados1, "logro_1_duelo", "ico_logro_1_duelo.png", 76, 748},
     {&Logros::getDuelosGanados10, "logro_10_duelo", "ico_logro_10_duelo.png", 182, 748},
     {&Logros::getDuelosGanados50, "logro_50_duelo", "ico_logro_50_duelo.png", 287, 748},
@@ -52,6 +59,8 @@ const PantallaLogros::Logro PantallaLogros::LOGROS[24] = {
     {&Logros::getPuntosGanados5000000, "logro_5000000_puntos", "ico_logro_5000000_puntos.png", 289, 161},
     {&Logros::getPuntosGanados10000000, "logro_10000000_puntos", "ico_logro_10000000_puntos.png", 396, 161},
 };
+
+}  // namespace
 
 bool PantallaLogros::init() {
     if (!Alertas::init()) return false;
@@ -96,7 +105,7 @@ void PantallaLogros::recibirLogros(eng::HttpClient*, eng::HttpResponse* response
 
     const std::string nuevos = BDLocal::getStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS);
     if (!nuevos.empty()) Sonidos::sonarLogroNuevo();
-    for (const Logro& l : LOGROS) {
+    for (const Logro& l : kLogros) {
         if (!(bean.*l.tiene)()) continue;
         eng::Sprite* icono = eng::Sprite::create(l.icono);
         icono->setPosition(l.x, l.y);

@@ -12,26 +12,13 @@
 #include "eng/scroll_view.h"
 #include "ui/Alertas.h"
 
-class Logros;
-
 class PantallaLogros : public Alertas {
 public:
     FABRICA_PANTALLA(PantallaLogros)
     static eng::Scene* scene() { return createScene(); }
 
-    // The page, and how much of it the view shows at first (its top).
+    // The height of the page; the view shows its top 800 points at first.
     static constexpr float ALTO_PAGINA = 982;
-
-    // One achievement: its flag, the key the new-achievement record holds, its icon and
-    // its place on the page.
-    struct Logro {
-        bool (Logros::*tiene)() const;
-        const char* clave;
-        const char* icono;
-        float x;
-        float y;
-    };
-    static const Logro LOGROS[24];
 
     bool init() override;
 
