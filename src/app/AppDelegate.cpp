@@ -14,6 +14,7 @@
 #include "eng/scene.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -52,6 +53,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());
     return true;

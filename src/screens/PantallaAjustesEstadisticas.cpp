@@ -5,13 +5,13 @@
 #include "eng/sprite.h"
 #include "model/Constantes.h"
 #include "model/Estadis.h"
-#include "screens/VueltaMenu.h"
+#include "screens/PantallaMenu.h"
 #include "ui/CifrasEstadis.h"
 
 bool PantallaAjustesEstadisticas::init() {
     if (!Alertas::init()) return false;
     tamanoVisible = eng::Director::instance().getVisibleSize();
-    registrarTeclaAtras([] { return escenaMenu(); });
+    registrarTeclaAtras([] { return PantallaMenu::createScene(); });
 
     eng::Sprite* volver = nullptr;
     eng::Sprite* compartir = nullptr;
@@ -22,7 +22,7 @@ bool PantallaAjustesEstadisticas::init() {
     Estadis pide;
     enviarPeticion(pide, Constantes::ACCION_OBTENER_ESTADIS, {this, &PantallaAjustesEstadisticas::recibirEstadisticas});
 
-    registrarBoton(volver, [] { volverA(escenaMenu()); });
+    registrarBoton(volver, [] { volverA(PantallaMenu::createScene()); });
     return true;
 }
 

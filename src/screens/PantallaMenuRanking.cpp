@@ -3,8 +3,8 @@
 #include "eng/director.h"
 #include "eng/sprite.h"
 #include "model/Constantes.h"
+#include "screens/PantallaMenu.h"
 #include "screens/PantallaRanking.h"
-#include "screens/VueltaMenu.h"
 
 namespace {
 
@@ -36,13 +36,13 @@ constexpr float SEPARACION = 80;
 bool PantallaMenuRanking::init() {
     if (!Alertas::init()) return false;
     tamanoVisible = eng::Director::instance().getVisibleSize();
-    registrarTeclaAtras([] { return escenaMenu(); });
+    registrarTeclaAtras([] { return PantallaMenu::createScene(); });
 
     ponerElementos(this, {
         Elemento::imagen("fondo_ajustes.jpg", 240, 400),
         Elemento::imagen("ico_ranking.png", 85, 730),
         Elemento::texto("ranking", 240, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 400, 722).boton([] { volverA(escenaMenu()); }),
+        Elemento::imagen("ico_volver.png", 400, 722).boton([] { volverA(PantallaMenu::createScene()); }),
     });
 
     const int filas = Constantes::SOY_AMAZON ? 7 : 6;

@@ -1,7 +1,8 @@
 #pragma once
 // The own statistics, ranking and achievements screens against the scripted game server
-// and the Java-layer double, opened from their own factories with an account stored.
-// The main screen is a stand-in (PantallaInicio), so a way back to it can be seen.
+// and the Java-layer double, with an account stored and the screens plugged into the
+// routes that the menu takes to them. The main screen is a stand-in (PantallaInicio), so
+// a way back to it can be seen.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -20,6 +21,7 @@
 #include "support/http_settle.h"
 #include "support/list_kit.h"
 #include "support/popup_kit.h"
+#include "screens/PantallasEstadisticas.h"
 #include "support/scripted_server.h"
 #include "ui/Alertas.h"
 
@@ -46,6 +48,7 @@ protected:
         storeAccount(kMiId);
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_FB, "fb-7");
         Pantallas::sustituirPrincipal([] { return PantallaInicio::createScene(); });
+        ponerPantallasEstadisticas();
     }
 
     void TearDown() override {
@@ -92,13 +95,6 @@ protected:
     }
     // The last body of the action, or an empty object.
     rapidjson::Document ultimoCuerpo(const std::string& accion) const { return server->lastBody(accion); }
-
-    // Whether the screen on show has gone for an empty scene (the menu's place until the
-    // menu screen is plugged in) or for another screen.
-    bool pantallaDejada() const {
-        eng::Director& d = eng::Director::instance();
-        return !d.isInTransition() && showing<Alertas>() == nullptr;
-    }
 
     // The ways a request fails, each with the key of the text a screen shows for it: the
     // server's own message, never the text the common check makes of it (an expired

@@ -1,6 +1,7 @@
 // The own statistics screen: the request for the player's totals, the seven figures and
 // four shares of its answer, the failure alert, and its back key and back button.
 #include "estadisticas_fixture.h"
+#include "screens/PantallaMenu.h"
 #include "screens/PantallaAjustesEstadisticas.h"
 #include "services/Utilidades.h"
 
@@ -181,7 +182,7 @@ TEST_F(PantallaEstadisticasTest, TheBackKeyOnlyLogsWhileTheSpinnerOrAnAlertShows
     pressBack();
     EXPECT_TRUE(logged("ATRAS"));
     advance(0.3);
-    EXPECT_TRUE(pantallaDejada());
+    EXPECT_TRUE(showing<PantallaMenu>());
 }
 
 TEST_F(PantallaEstadisticasTest, TheBackButtonPopsAndLeavesOnlyWhenNothingShowsOverTheScreen) {
@@ -198,5 +199,5 @@ TEST_F(PantallaEstadisticasTest, TheBackButtonPopsAndLeavesOnlyWhenNothingShowsO
     tapNode(volver);
     EXPECT_NE(volver->getActionByTag(Utilidades::TAG_ANIMACION_BOTON), nullptr) << "the button pops";
     advance(0.3);
-    EXPECT_TRUE(pantallaDejada());
+    EXPECT_TRUE(showing<PantallaMenu>());
 }

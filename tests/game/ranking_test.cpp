@@ -8,6 +8,7 @@
 #include "realtime/LoadBalancingListener.h"
 #include "realtime/ObjPhoton.h"
 #include "estadisticas_fixture.h"
+#include "screens/PantallaMenu.h"
 #include "screens/PantallaMenuRanking.h"
 #include "screens/PantallaRanking.h"
 #include "services/Utilidades.h"
@@ -162,7 +163,7 @@ TEST_F(RankingTest, TheMenuGoesBackToTheMenuByItsButtonOrTheBackKey) {
             tapNode(volver);
         }
         advance(0.3);
-        EXPECT_TRUE(pantallaDejada());
+        EXPECT_TRUE(showing<PantallaMenu>());
     }
 }
 
