@@ -20,6 +20,7 @@
 #include "model/MensajeError.h"
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
+#include "services/MensajesJava.h"
 #include "services/PublicidadAdmob.h"
 #include "services/Utilidades.h"
 
@@ -55,7 +56,7 @@ void deslizarAReposo(eng::Node* capa) {
 
 const char* const Alertas::FUENTE = "RobotoCondensed-Regular.ttf";
 
-Alertas::Alertas() = default;
+Alertas::Alertas() : loginFB_(MensajesJava::GRUPO_ALERTAS_FB) {}
 
 Alertas::~Alertas() {
     for (Amigo* a : listaAmigos) a->release();
@@ -663,13 +664,20 @@ bool Alertas::tocaNodo(eng::Touch* toque, eng::Node* nodo) {
     return eng::Rect(0, 0, s.width, s.height).containsPoint(p);
 }
 
-void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion) {
+void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion, bool pulsa) {
+    registrarBoton(boton, std::move(accion), Rechazo::CONVENCION, pulsa);
+}
+
+void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion, Rechazo rechazo, bool pulsa) {
     if (!boton) return;
     eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
-    l->onTouchBegan = [this, boton, accion = std::move(accion)](eng::Touch* t, eng::Event*) {
-        if (toqueRechazado() || !tocaNodo(t, boton)) return false;
-        Utilidades::animacionBoton(boton);
+    l->onTouchBegan = [this, boton, accion = std::move(accion), rechazo, pulsa](eng::Touch* t, eng::Event*) {
+        const bool rechazado = rechazo == Rechazo::CONVENCION      ? toqueRechazado()
+                               : rechazo == Rechazo::SOLO_CARGANDO ? hayCargando
+                                                                   : false;
+        if (rechazado || !tocaNodo(t, boton)) return false;
+        if (pulsa) Utilidades::animacionBoton(boton);
         if (accion) accion();
         return true;
     };
@@ -736,6 +744,11 @@ void Alertas::ponerBanner() { PublicidadAdmob::ponerVisibleBanner(); }
 void Alertas::quitarBanner() { PublicidadAdmob::quitarPublicidadBanner(); }
 
 void Alertas::compartirPantalla(eng::Node* padre, const eng::Vec2& posicion, float escala) {
+    if (compartiendo_) {
+        eng::log("ya se esta compartiendo");
+        return;
+    }
+    compartiendo_ = true;
     if (BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_FB).empty()) {
         fbAmigos = false;
         loginFB();
@@ -758,7 +771,7 @@ std::vector<eng::Node*> Alertas::ponerElementos(eng::Node* padre, std::initializ
         if (!n) continue;
         if (padre) padre->addChild(n, e.zOrden());
         e.guardarNodo(n);
-        if (e.toque() == Elemento::Toque::ACCION) registrarBoton(n, e.accion());
+        if (e.toque() == Elemento::Toque::ACCION) registrarBoton(n, e.accion(), e.pulsa());
         if (e.toque() == Elemento::Toque::CIERRE) registrarBotonPopup(n, e.codigo(), e.accion());
         hechos.push_back(n);
     }
