@@ -16,6 +16,7 @@
 #include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -54,6 +55,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    ponerPantallasEstadisticas();
     Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
     Pantallas::setTableroSolo([](PartidaLive* partida) { return PantallaTableroSolo::createScene(partida); });
 

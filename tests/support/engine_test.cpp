@@ -2,12 +2,14 @@
 
 #include "eng/http_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
 #include "eng/audio.h"
 #include "eng/edit_box.h"
+#include "eng/scroll_area.h"
 #include "platform/java_bridge.h"
 
 namespace {
@@ -85,10 +87,12 @@ std::string EngineTest::packageDir() { return VORLINDO_PACKAGE_DIR; }
 
 // ---------------------------------------------------------------- time
 
-void EngineTest::advance(double seconds) {
+void EngineTest::advance(double seconds) { advance(seconds, testkit::kFrame); }
+
+void EngineTest::advance(double seconds, double frameSeconds) {
     // Whole microseconds, as the engine counts them, so the frames add up exactly.
     eng::Micros left = eng::toMicros(seconds);
-    const eng::Micros step = eng::toMicros(testkit::kFrame);
+    const eng::Micros step = std::max<eng::Micros>(1, eng::toMicros(frameSeconds));
     while (left > 0) {
         const eng::Micros d = left < step ? left : step;
         eng::Director::instance().mainLoop(eng::toSeconds(d));
@@ -332,10 +336,16 @@ std::vector<std::string> EngineTest::textsOnScreen() const {
 bool EngineTest::isVisibleOnScreen(const eng::Node* node) {
     if (!node || !node->isRunning() || !node->isVisibleInTree() || node->effectiveOpacity() == 0) return false;
     const eng::Rect box = node->getWorldBoundingBox();
+    auto meets = [&box](const eng::Rect& r) {
+        return box.getMaxX() > r.getMinX() && box.getMinX() < r.getMaxX() && box.getMaxY() > r.getMinY() &&
+               box.getMinY() < r.getMaxY();
+    };
     const eng::Size canvas = eng::Director::instance().getWinSize();
-    const eng::Rect screen(0, 0, canvas.width, canvas.height);
-    return box.getMaxX() > screen.getMinX() && box.getMinX() < screen.getMaxX() && box.getMaxY() > screen.getMinY() &&
-           box.getMinY() < screen.getMaxY();
+    if (!meets(eng::Rect(0, 0, canvas.width, canvas.height))) return false;
+    // A list or a scroll view shows what it holds only inside its own area.
+    for (const eng::Node* p = node->getParent(); p; p = p->getParent())
+        if (auto* area = dynamic_cast<const eng::ScrollArea*>(p); area && !meets(area->getViewRect())) return false;
+    return true;
 }
 
 eng::Vec2 EngineTest::centreOf(const eng::Node* node) {
