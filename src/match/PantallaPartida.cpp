@@ -16,6 +16,7 @@
 #include "eng/sprite.h"
 #include "eng/transition.h"
 #include "model/PartidaLive.h"
+#include "platform/realtime/types.h"
 #include "services/BDLocal.h"
 #include "services/PublicidadAdmob.h"
 #include "services/Utilidades.h"
@@ -168,8 +169,13 @@ void PantallaPartida::ponerDatosPartida(bool) {
         accionAlerta = GANADO;
         mostrarEliminado();
     }
-    // After an ad the answer of the Java layer runs the connection step.
-    if (decidido && !publicidadDebida()) conectarPhoton();
+    // After an ad the answer of the Java layer runs the connection step. A ladder opened
+    // with a client left unusable (a duel dropped on the way here) repairs it at once.
+    const int estado = estadoCliente();
+    const bool inservible = estado == platform::rt::Uninitialized || estado == platform::rt::PeerCreated ||
+                            estado == platform::rt::Joined || estado == platform::rt::Disconnecting ||
+                            estado == platform::rt::Disconnected;
+    if (decidido ? !publicidadDebida() : inservible) conectarPhoton();
 
     animacionInicio();
     const std::vector<int> jugadas = Utilidades::stringToVectorInt(p->tachados, ',');

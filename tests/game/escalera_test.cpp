@@ -225,8 +225,14 @@ TEST_F(EscaleraTest, MarkerTapsThatStartNoSearch) {
         ObjPhoton::reset();
         rt::Service::shared()->setReachable(true);
         bringRealtimeTo(c.estado);
+        // Unreachable: the connection steps fail, so the client stays disconnected.
+        rt::Service::shared()->setReachable(c.estado != rt::Disconnected);
+        clearLog();
         abrirEscalera(c.escalera(), false);
+        // A ladder opened on an unusable client repairs it.
+        EXPECT_EQ(logged("1 Connecting... ana"), c.estado == rt::Disconnected);
         advance(3.0);  // past an elimination screen
+        clearLog();
         tocarTrampilla(c.trampilla);
         EXPECT_FALSE(escalera()->haylobby);
         EXPECT_FALSE(escalera()->busqueda().activa);
