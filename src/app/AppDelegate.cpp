@@ -14,6 +14,7 @@
 #include "eng/scene.h"
 #include "match/PantallaPartida.h"
 #include "model/Constantes.h"
+#include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -50,7 +51,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the routes between screens.
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
+    Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
 
     director.runWithScene(PantallaSplash::scene());
