@@ -62,6 +62,10 @@ void PantallaPartida::gestionPartidasReales() {
         eng::log("PANTALLA PRINCIPAL CONECTADO PHOTON %d %d", enLobby ? 1 : 0, enSala ? 1 : 0);
     });
     lbl->onDesconectado.set(this, [this]() {
+        // The other player of the room dropped: the room is left for good, and a search
+        // under way goes on in a room of its own.
+        if (busqueda_.activa) return seguirBuscando("el contrario perdio la conexion");
+        busqueda_.salirYBuscar = false;
         if (LoadBalancingListener* s = sesion()) s->abandonRoom();
     });
     lbl->onUnido.set(this, [this](int idUsuario, const std::string& nombre, const std::string& idFb) {

@@ -227,6 +227,58 @@ TEST_F(EmparejamientoTest, ARefusedSetUpEventEndsThatSetUpAndTheSearchGoesOn) {
     EXPECT_TRUE(escalera()->haylobby);
 }
 
+TEST_F(EmparejamientoTest, AMendableNameInEventOneIsCleanedAndTheDuelGoesOn) {
+    escaleraConUnRival();
+    tocarTrampilla(2);
+    Rival& r = elRival();
+    ASSERT_TRUE(r.unirseAleatoria("es"));
+    advance(0.3);
+    ASSERT_TRUE(r.dispositivo().raise(Rival::UNIDO, rt::Table{{1, 42}, {2, "ri,val"}}));
+    advance(0.3);
+    ASSERT_EQ(preguntasPedidas(), 1u);
+    ASSERT_TRUE(settleHttp());
+    advance(0.1);
+    ASSERT_EQ(TableroFinal::abiertos, 1);
+    EXPECT_EQ(textoDe(ultimoTablero(), "nombres"), "luis,rival,");
+}
+
+TEST_F(EmparejamientoTest, ASetUpThatCannotBeSentIsGivenUpAfterTenResends) {
+    server->on(kPreguntas, R"({"correcto":"false","mensaje":"ERROR_CONEXION"})");
+    escaleraConUnRival();
+    tocarTrampilla(2);
+    const std::string sala = salaDelJuego();
+    ASSERT_NO_FATAL_FAILURE(rivalEntraYSeUne(42, "rival"));
+    ASSERT_TRUE(settleHttp());
+    advance(0.5);
+    EXPECT_EQ(server->count(kPreguntas), 11u) << "the first send and ten resends";
+    EXPECT_EQ(TableroFinal::abiertos, 0);
+    ASSERT_TRUE(popupShowing());
+    EXPECT_EQ(popup().text(), texto("ERROR_CONEXION"));
+    // The joiner is not left waiting: this player searches on in a new room.
+    EXPECT_TRUE(empiezaPor(salaDelJuego(), "ana-"));
+    EXPECT_NE(salaDelJuego(), sala);
+    EXPECT_TRUE(escalera()->haylobby);
+}
+
+TEST_F(EmparejamientoTest, AnOwnRoomThatCouldNotBeMadeEndsTheSearch) {
+    escaleraConUnRival();
+    tocarTrampilla(2);
+    ASSERT_TRUE(escalera()->haylobby);
+    // The session answers a refused creation as a failed one: "created", but in no room.
+    cliente().opLeaveRoom(false);
+    advance(0.3);
+    ASSERT_NE(cliente().state(), rt::Joined);
+    ListenerPartidas* busqueda = sesion()->getListenerPartidas();
+    ASSERT_NE(busqueda, nullptr);
+    busqueda->onEsperando();
+    advance(0.5);
+    EXPECT_FALSE(escalera()->haylobby) << "no search waits for an answer that cannot come";
+    EXPECT_FALSE(escalera()->busqueda().activa);
+    EXPECT_EQ(popup().text(), texto("error_conexion_appwrap"));
+    advance(35);
+    EXPECT_FALSE(automataPedido());
+}
+
 TEST_F(EmparejamientoTest, TheBotTimerAndEventOneStartOneSetUpBetweenThem) {
     Constantes::PRUEBAS = true;  // the bot after 5 s
     // The bot first: a later event 1 sets nothing up.
