@@ -209,6 +209,19 @@ TEST_F(EmparejamientoTest, ARivalWhoLeavesDuringTheSetUpIsNotWaitedFor) {
     EXPECT_TRUE(escalera()->haylobby);
     advance(30);
     EXPECT_TRUE(automataPedido());
+
+    // As joiner, with an owner whose connection drops: the same.
+    ObjPhoton::reset();
+    advance(6);
+    clearLog();
+    escaleraConUnRival();
+    ASSERT_TRUE(r.crearSalaAleatoria("es"));
+    tocarTrampilla(5);
+    ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 2u);
+    r.inactivo();
+    advance(1.0);
+    EXPECT_TRUE(empiezaPor(salaDelJuego(), "ana-")) << salaDelJuego();
+    EXPECT_TRUE(escalera()->haylobby);
 }
 
 TEST_F(EmparejamientoTest, ARefusedSetUpEventEndsThatSetUpAndTheSearchGoesOn) {
