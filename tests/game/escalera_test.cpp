@@ -242,3 +242,34 @@ TEST_F(EscaleraTest, MarkerTapsThatStartNoSearch) {
         }
     }
 }
+
+TEST_F(EscaleraTest, OpeningNoticesALadderLeftByCheatingAndOneInAnotherLanguage) {
+    struct Caso {
+        const char* que;
+        bool trampas;
+        const char* idioma;
+        const char* clave;
+    };
+    const Caso casos[] = {
+        {"left by cheating", true, "es", "salido_partida"},
+        {"another language", false, "en", "partida_distinto_idioma"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_10, "{}");
+        if (c.trampas) BDLocal::setTrueForKey(BDLocal::BD_LOCAL_FIN_TRAMPAS);
+        PartidaLive* p = ladder("3,", "x,", "1,");
+        p->setString("idioma", c.idioma);
+        PantallaPartida* e = abrirEscalera(p);
+        ASSERT_TRUE(popupShowing());
+        EXPECT_EQ(popup().text(), texto(c.clave));
+        if (c.trampas) {
+            EXPECT_EQ(e->datosPartidaLive->tachados, "") << "a new, empty ladder";
+            EXPECT_EQ(guardada(), "");
+            EXPECT_FALSE(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_FIN_TRAMPAS));
+        } else {
+            EXPECT_EQ(e->datosPartidaLive->tachados, "3,") << "the ladder stays usable";
+        }
+        acceptPopup();
+    }
+}
