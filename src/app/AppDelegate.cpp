@@ -15,6 +15,7 @@
 #include "match/PantallaPartida.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -55,6 +56,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
+    ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());
     return true;
