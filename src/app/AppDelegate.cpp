@@ -13,6 +13,7 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "match/PantallaJugarSolo.h"
+#include "match/PantallaPartida.h"
 #include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
@@ -53,8 +54,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
     Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
     Pantallas::setTableroSolo([](PartidaLive* partida) { return PantallaTableroSolo::createScene(partida); });
