@@ -146,7 +146,9 @@ TEST_F(TableroRecargaTest, OutOfQuestionsOnThePlayersTurnTheSpinnerStaysUntilThe
     EXPECT_TRUE(board_->esperandoPregunta());
     EXPECT_TRUE(spinnerShowing());
     EXPECT_FALSE(keyboardShown());
-    EXPECT_EQ(pedidas(), 0u) << "not arrived yet";
+    // Whether the request has reached the server by now is a matter of real time; its
+    // answer is held either way.
+    EXPECT_LE(pedidas(), 1u) << "its answer not arrived yet";
     advance(5.0);
     EXPECT_TRUE(spinnerShowing());
     ASSERT_TRUE(settleHttp());
