@@ -4,6 +4,8 @@
 #include <stb/stb_image.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -85,18 +87,18 @@ cairo_surface_t* tinted(cairo_surface_t* src, const Color3B& c) {
     return s;
 }
 
-// The part of `src` that a key names, scaled to the key's size and turned as it says,
-// sampled the way a picture samples an image it stretches.
+// The part of `src` that a key names, through the key's matrix, sampled the way a
+// picture samples an image it stretches or turns.
 cairo_surface_t* scaledCopy(cairo_surface_t* src, const ScaledKey& k) {
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, k.width, k.height);
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, k.width(), k.height());
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
     }
     cairo_t* cr = cairo_create(s);
-    cairo_translate(cr, k.flipX ? k.width : 0, k.flipY ? k.height : 0);
-    cairo_scale(cr, (k.flipX ? -k.width : k.width) / k.rw, (k.flipY ? -k.height : k.height) / k.rh);
-    cairo_translate(cr, -k.rx, -k.ry);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, k.xx, k.yx, k.xy, k.yy, -k.left(), -k.top());
+    cairo_set_matrix(cr, &m);
     cairo_rectangle(cr, k.rx, k.ry, k.rw, k.rh);
     cairo_clip(cr);
     cairo_set_source_surface(cr, src, 0, 0);
@@ -106,6 +108,21 @@ cairo_surface_t* scaledCopy(cairo_surface_t* src, const ScaledKey& k) {
     cairo_destroy(cr);
     cairo_surface_flush(s);
     return s;
+}
+
+// The box of the key's part through its matrix (without the move).
+void boxOf(const ScaledKey& k, double& minX, double& minY, double& maxX, double& maxY) {
+    minX = minY = HUGE_VAL;
+    maxX = maxY = -HUGE_VAL;
+    for (const double x : {k.rx, k.rx + k.rw}) {
+        for (const double y : {k.ry, k.ry + k.rh}) {
+            const double px = k.xx * x + k.xy * y, py = k.yx * x + k.yy * y;
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+    }
 }
 
 // What a file looked like when it was decoded.
@@ -136,9 +153,32 @@ constexpr std::size_t kScaledBytes = std::size_t{64} << 20;
 }  // namespace
 
 bool ScaledKey::operator<(const ScaledKey& o) const {
-    return std::tie(path, tint.r, tint.g, tint.b, rx, ry, rw, rh, width, height, flipX, flipY, pad) <
-           std::tie(o.path, o.tint.r, o.tint.g, o.tint.b, o.rx, o.ry, o.rw, o.rh, o.width, o.height, o.flipX,
-                    o.flipY, o.pad);
+    return std::tie(path, tint.r, tint.g, tint.b, rx, ry, rw, rh, xx, yx, xy, yy, pad) <
+           std::tie(o.path, o.tint.r, o.tint.g, o.tint.b, o.rx, o.ry, o.rw, o.rh, o.xx, o.yx, o.xy, o.yy, o.pad);
+}
+
+int ScaledKey::left() const {
+    double x0, y0, x1, y1;
+    boxOf(*this, x0, y0, x1, y1);
+    return static_cast<int>(std::floor(x0));
+}
+
+int ScaledKey::top() const {
+    double x0, y0, x1, y1;
+    boxOf(*this, x0, y0, x1, y1);
+    return static_cast<int>(std::floor(y0));
+}
+
+int ScaledKey::width() const {
+    double x0, y0, x1, y1;
+    boxOf(*this, x0, y0, x1, y1);
+    return static_cast<int>(std::ceil(x1) - std::floor(x0));
+}
+
+int ScaledKey::height() const {
+    double x0, y0, x1, y1;
+    boxOf(*this, x0, y0, x1, y1);
+    return static_cast<int>(std::ceil(y1) - std::floor(y0));
 }
 
 struct Images::Store {

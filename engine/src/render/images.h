@@ -27,16 +27,21 @@ struct SurfaceRef {
     SurfaceRef& operator=(const SurfaceRef&) = delete;
 };
 
-// A part of an image shown upright at a whole-pixel size: which pixels of which image
-// (and tint), how large, and which way round.
+// A part of an image as a picture shows it, turned and stretched but not yet moved:
+// which pixels of which image (and tint), and the linear part of the matrix that takes
+// image pixels onto the picture.
 struct ScaledKey {
     std::string path;
     Color3B tint;
     double rx = 0, ry = 0, rw = 0, rh = 0;  // the part of the image, in its pixels
-    int width = 0, height = 0;              // the size on the picture
-    bool flipX = false, flipY = false;
+    double xx = 1, yx = 0, xy = 0, yy = 1;  // image pixels onto picture pixels
     bool pad = false;                       // the part is the whole image: its edges extend
     bool operator<(const ScaledKey& o) const;
+    // The copy's place relative to the matrix's origin, in whole pixels, and its size.
+    int left() const;
+    int top() const;
+    int width() const;
+    int height() const;
 };
 
 // The images of one picture's drawing. Each surface answered stays valid until the
@@ -53,8 +58,9 @@ public:
     // The image at `path` multiplied by `tint` (white: as it is); nullptr (logged once per
     // picture) when it cannot be read.
     cairo_surface_t* get(const std::string& path, const Color3B& tint);
-    // The part of the image scaled to the key's size and turned as it says; nullptr when
-    // the image cannot be read.
+    // The part of the image through the key's matrix, on a surface of the key's size whose
+    // pixel (0, 0) lies at (left, top) from the matrix's origin; nullptr when the image
+    // cannot be read.
     cairo_surface_t* scaled(const ScaledKey& key);
 
     struct Store;

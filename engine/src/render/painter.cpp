@@ -67,29 +67,25 @@ void Painter::drawColour(const ColourStep& c, double alpha) {
     cairo_fill(cr_);
 }
 
-bool Painter::blitUpright(const std::string& path, const Color3B& tint, double rx, double ry, double rw, double rh,
-                          bool pad, double alpha) {
+bool Painter::blitFromCopy(const std::string& path, const Color3B& tint, double rx, double ry, double rw,
+                           double rh, bool pad, double alpha) {
     if (quality_ != Quality::Window) return false;
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
-    if (m.xy != 0 || m.yx != 0) return false;
-    const double x0 = m.xx * rx + m.x0, x1 = m.xx * (rx + rw) + m.x0;
-    const double y0 = m.yy * ry + m.y0, y1 = m.yy * (ry + rh) + m.y0;
-    if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return false;
-    const long left = std::lround(std::min(x0, x1)), right = std::lround(std::max(x0, x1));
-    const long top = std::lround(std::min(y0, y1)), bottom = std::lround(std::max(y0, y1));
-    // Slivers and huge stretches are drawn exactly: a copy would show them worse or cost more.
-    if (right - left < 2 || bottom - top < 2 || right - left > 8192 || bottom - top > 8192) return false;
-    ScaledKey key{path, tint, rx, ry, rw, rh, static_cast<int>(right - left), static_cast<int>(bottom - top),
-                  m.xx < 0, m.yy < 0, pad};
+    ScaledKey key{path, tint, rx, ry, rw, rh, m.xx, m.yx, m.xy, m.yy, pad};
+    if (!std::isfinite(m.x0) || !std::isfinite(m.y0) || std::fabs(m.x0) > 1e6 || std::fabs(m.y0) > 1e6)
+        return false;
+    // Huge stretches are drawn exactly: a copy would cost more than it saves.
+    const int w = key.width(), h = key.height();
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096) return false;
     cairo_surface_t* copy = images_.scaled(key);
     if (!copy) return true;  // nothing to show, as the exact drawing would show nothing
+    const double left = std::round(m.x0) + key.left(), top = std::round(m.y0) + key.top();
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    cairo_rectangle(cr_, static_cast<double>(left), static_cast<double>(top), static_cast<double>(right - left),
-                    static_cast<double>(bottom - top));
+    cairo_rectangle(cr_, left, top, w, h);
     cairo_clip(cr_);
-    cairo_set_source_surface(cr_, copy, static_cast<double>(left), static_cast<double>(top));
+    cairo_set_source_surface(cr_, copy, left, top);
     cairo_paint_with_alpha(cr_, alpha);
     cairo_restore(cr_);
     return true;
@@ -136,7 +132,7 @@ void Painter::drawSprite(const SpriteStep& s, double alpha) {
     cairo_transform(cr_, &m);
     const bool whole =
         rx == 0 && ry == 0 && rw == cairo_image_surface_get_width(img) && rh == cairo_image_surface_get_height(img);
-    if (!blitUpright(s.path, s.tint, rx, ry, rw, rh, whole, alpha)) {
+    if (!blitFromCopy(s.path, s.tint, rx, ry, rw, rh, whole, alpha)) {
         cairo_rectangle(cr_, rx, ry, rw, rh);
         cairo_clip(cr_);
         cairo_set_source_surface(cr_, img, 0, 0);
@@ -157,7 +153,7 @@ void Painter::drawBox(const BoxStep& b, double alpha) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, 1, 0, 0, -1, 0, ih);
     cairo_transform(cr_, &m);
-    if (!blitUpright(b.path, Color3B::WHITE, 0, 0, iw, ih, true, alpha)) {
+    if (!blitFromCopy(b.path, Color3B::WHITE, 0, 0, iw, ih, true, alpha)) {
         cairo_set_source_surface(cr_, img, 0, 0);
         cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
         cairo_rectangle(cr_, 0, 0, iw, ih);

@@ -10,8 +10,8 @@ namespace eng::render {
 enum class Quality {
     // Every step exactly as a screenshot draws it.
     Exact,
-    // As Exact, but an image shown upright (moved and stretched, not turned) lands on whole
-    // pixels from a copy kept at its size on the picture.
+    // As Exact, but an image lands on whole pixels, from a copy kept as the picture shows
+    // it (stretched and turned).
     Window,
 };
 
@@ -38,9 +38,9 @@ private:
     void drawTextLines(const TextStep& t, double alpha);
     void drawParticles(const ParticlesStep& p, double alpha);
     // In Window quality, the part (rx, ry, rw, rh) of an image painted through the current
-    // matrix from a copy at its size on the picture, when the matrix shows it upright;
-    // false when it does not (then the caller paints it exactly).
-    bool blitUpright(const std::string& path, const Color3B& tint, double rx, double ry, double rw, double rh,
+    // matrix from a copy kept as the matrix shows it, moved to whole pixels; false when it
+    // is not drawn so (then the caller paints it exactly).
+    bool blitFromCopy(const std::string& path, const Color3B& tint, double rx, double ry, double rw, double rh,
                      bool pad, double alpha);
 
     cairo_surface_t* target_;

@@ -77,6 +77,8 @@ private:
     cairo_font_face_t* toy_ = nullptr;
 };
 
+cairo_font_face_t* findFace(const std::string& fontPath, const std::string& fontName);
+
 bool isFontFile(const std::string& name) {
     return endsWithNoCase(name, ".ttf") || endsWithNoCase(name, ".otf") || endsWithNoCase(name, ".ttc");
 }
@@ -95,6 +97,24 @@ bool endsWithNoCase(const std::string& s, const char* suffix) {
 }
 
 cairo_font_face_t* faceFor(const std::string& fontPath, const std::string& fontName) {
+    // Finding a file asks the disk, so the answer is kept for the same names under the
+    // same package and search order.
+    FileUtils& files = FileUtils::instance();
+    std::string where = files.resourceRoot();
+    for (const std::string& p : files.searchPaths()) where += "\n" + p;
+    static std::map<std::tuple<std::string, std::string, std::string>, cairo_font_face_t*> found;
+    auto key = std::make_tuple(fontPath, fontName, std::move(where));
+    auto it = found.find(key);
+    if (it != found.end()) return it->second;
+    if (found.size() > 256) found.clear();
+    cairo_font_face_t* face = findFace(fontPath, fontName);
+    found.emplace(std::move(key), face);
+    return face;
+}
+
+namespace {
+
+cairo_font_face_t* findFace(const std::string& fontPath, const std::string& fontName) {
     FontFaces& faces = FontFaces::instance();
     FileUtils& files = FileUtils::instance();
     std::vector<std::string> candidates;
@@ -110,6 +130,8 @@ cairo_font_face_t* faceFor(const std::string& fontPath, const std::string& fontN
     }
     return faces.fallback();
 }
+
+}  // namespace
 
 std::string validUtf8(const std::string& s) {
     std::string out;
