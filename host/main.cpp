@@ -20,6 +20,7 @@
 #include "dibujar_pantalla.h"
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
+#include "services/Despliegue.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ void ayuda(const char* programa) {
         "  --data DIR      the writable folder (default: ~/.local/share/vorlindo)\n"
         "  --render FILE   at the end (--seconds, 1 s by default) draw the screen into a PNG\n"
         "  --alert KEY     with --render: open the alert of that text key first\n"
+        "  --server URL    the game server (http://127.0.0.1:PORT): requests go to URL/peticion.php,\n"
+        "                  player-network notices to URL/aviso_dravels.php (default: the package's)\n"
         "  --help          this text\n"
         "\n"
         "Ctrl-C stops it. SIGUSR1 sends the application to the background, and a second one\n"
@@ -67,6 +70,7 @@ struct Opciones {
     double segundos = -1;  // no limit
     std::string dibujo;    // --render
     std::string alerta;    // --alert
+    std::string servidor;  // --server
 };
 
 // Reads the options. Answers -1 to go on, or the exit status to stop with at once
@@ -109,6 +113,10 @@ int leerOpciones(int argc, char** argv, Opciones& o) {
         } else if (arg == "--alert") {
             if (!(v = siguiente("--alert"))) return 2;
             o.alerta = v;
+        } else if (arg == "--server") {
+            if (!(v = siguiente("--server"))) return 2;
+            o.servidor = v;
+            while (!o.servidor.empty() && o.servidor.back() == '/') o.servidor.pop_back();
         } else {
             std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], arg.c_str());
             return 2;
@@ -127,6 +135,12 @@ void prepararEntorno(const Opciones& o) {
     eng::Device::setLanguage(o.idioma);
     eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
     eng::FileUtils::instance().setWritablePath(o.datos);
+    if (!o.servidor.empty()) {
+        // This run only: the packaged deployment file stays as it is.
+        Despliegue::fijar(Despliegue::SERVIDOR, o.servidor + "/peticion.php");
+        Despliegue::fijar(Despliegue::SERVIDOR_GLOPTERA, o.servidor + "/aviso_dravels.php");
+        eng::log("host: game server %s", o.servidor.c_str());
+    }
     platform::JavaBridge::setJavaLayer(std::make_shared<platform::HostJavaLayer>());
     eng::log("host: language %s, package %s, data %s", o.idioma.c_str(), VORLINDO_PACKAGE_DIR,
              eng::FileUtils::instance().writablePath().c_str());

@@ -222,6 +222,8 @@ void Director::applyNextScene() {
 }
 
 void Director::mainLoop(double dt) {
+    const Micros paso = toMicros(dt);
+    if (paso > 0) deviceTime_ += paso;
     if (!animating_) return;
     ++frames_;
     inFrame_ = true;
@@ -294,6 +296,7 @@ void Director::reset() {
     animating_ = true;
     animationInterval_ = 1.0 / 60;
     totalTime_ = 0;
+    deviceTime_ = 0;
     lastDt_ = 0;
     frames_ = 0;
     inFrame_ = false;

@@ -37,9 +37,10 @@ Service::~Service() = default;
 
 std::shared_ptr<Service> Service::shared() {
     auto& s = sharedSlot();
-    // The game's service runs on the director's virtual time, like everything the screens
-    // time: tests that advance the game's clock advance the service's with it.
-    if (!s) s = std::make_shared<Service>([] { return eng::Director::instance().totalTimeMicros() / 1000; });
+    // The game's service runs on the device's virtual time: tests that advance the game's
+    // clock advance the service's with it, and it keeps running while the game is paused
+    // or in the background, so a client nobody services then is dropped by time-out.
+    if (!s) s = std::make_shared<Service>([] { return eng::Director::instance().deviceTimeMicros() / 1000; });
     return s;
 }
 

@@ -2,49 +2,77 @@
 
 #include "eng/log.h"
 #include "eng/scene.h"
+#include "model/PartidaLive.h"
 
 namespace {
 
-// One exit: the game's own screen and the stand-in that takes its place.
-struct Salida {
-    Pantallas::Fabrica propia;
-    Pantallas::Fabrica sustituta;
+// One route: the game's own screen and the stand-in that takes its place.
+template <class F>
+struct Ruta {
+    F propia;
+    F sustituta;
     const char* nombre;
+    const F& fabrica() const { return sustituta ? sustituta : propia; }
 };
 
-Salida& salidaEntrada() {
-    static Salida s{nullptr, nullptr, "entry"};
-    return s;
+struct Rutas {
+    Ruta<Pantallas::Fabrica> entrada{nullptr, nullptr, "entry"};
+    Ruta<Pantallas::Fabrica> principal{nullptr, nullptr, "main"};
+    Ruta<Pantallas::Fabrica> jugarSolo{nullptr, nullptr, "solo entry"};
+    Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
+    Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
+};
+
+Rutas& rutas() {
+    static Rutas r;
+    return r;
 }
 
-Salida& salidaPrincipal() {
-    static Salida s{nullptr, nullptr, "main"};
-    return s;
+eng::Scene* placeholder(const char* nombre, bool habia) {
+    if (habia)
+        eng::log("Pantallas: the %s screen could not be made; showing an empty scene", nombre);
+    else
+        eng::log("Pantallas: no %s screen is plugged in yet; showing an empty scene", nombre);
+    return eng::Scene::create();
 }
 
-eng::Scene* crear(const Salida& salida) {
-    const Pantallas::Fabrica& fabrica = salida.sustituta ? salida.sustituta : salida.propia;
+eng::Scene* crear(const Ruta<Pantallas::Fabrica>& ruta) {
+    const auto& fabrica = ruta.fabrica();
     if (fabrica) {
         if (eng::Scene* escena = fabrica()) return escena;
-        eng::log("Pantallas: the %s screen could not be made; showing an empty scene", salida.nombre);
-    } else {
-        eng::log("Pantallas: no %s screen is plugged in yet; showing an empty scene", salida.nombre);
     }
-    return eng::Scene::create();
+    return placeholder(ruta.nombre, static_cast<bool>(fabrica));
+}
+
+eng::Scene* crear(const Ruta<Pantallas::FabricaConPartida>& ruta, PartidaLive* partida) {
+    const auto& fabrica = ruta.fabrica();
+    if (fabrica) {
+        // The factory took the record over, whatever it answers.
+        if (eng::Scene* escena = fabrica(partida)) return escena;
+        return placeholder(ruta.nombre, true);
+    }
+    if (partida) partida->release();
+    return placeholder(ruta.nombre, false);
 }
 
 }  // namespace
 
-void Pantallas::setEntrada(Fabrica fabrica) { salidaEntrada().propia = std::move(fabrica); }
-void Pantallas::setPrincipal(Fabrica fabrica) { salidaPrincipal().propia = std::move(fabrica); }
-void Pantallas::sustituirEntrada(Fabrica fabrica) { salidaEntrada().sustituta = std::move(fabrica); }
-void Pantallas::sustituirPrincipal(Fabrica fabrica) { salidaPrincipal().sustituta = std::move(fabrica); }
-eng::Scene* Pantallas::entrada() { return crear(salidaEntrada()); }
-eng::Scene* Pantallas::principal() { return crear(salidaPrincipal()); }
+void Pantallas::setEntrada(Fabrica fabrica) { rutas().entrada.propia = std::move(fabrica); }
+void Pantallas::setPrincipal(Fabrica fabrica) { rutas().principal.propia = std::move(fabrica); }
+void Pantallas::setJugarSolo(Fabrica fabrica) { rutas().jugarSolo.propia = std::move(fabrica); }
+void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
+void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
 
-void Pantallas::reset() {
-    for (Salida* s : {&salidaEntrada(), &salidaPrincipal()}) {
-        s->propia = nullptr;
-        s->sustituta = nullptr;
-    }
-}
+void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = std::move(fabrica); }
+void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
+void Pantallas::sustituirJugarSolo(Fabrica fabrica) { rutas().jugarSolo.sustituta = std::move(fabrica); }
+void Pantallas::sustituirPartida(FabricaConPartida fabrica) { rutas().partida.sustituta = std::move(fabrica); }
+void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.sustituta = std::move(fabrica); }
+
+eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
+eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
+eng::Scene* Pantallas::jugarSolo() { return crear(rutas().jugarSolo); }
+eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
+eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
+
+void Pantallas::reset() { rutas() = Rutas(); }

@@ -72,6 +72,8 @@ void Alertas::editBoxReturn(eng::EditBox*) {}
 
 void Alertas::onCancelPartidaTR() {}
 
+void Alertas::terminaPresentador() { onCancel(); }
+
 // ------------------------------------------------------------------ spinner
 
 void Alertas::mostrarCargando() {
@@ -309,6 +311,22 @@ void Alertas::quitarPopup333() {
     }
 }
 
+void Alertas::cerrarPopupSinHook() {
+    if (!hayPopup) return;
+    hayPopup = false;
+    if (cabeceraCompartir && capaAlerta && cabeceraCompartir->getParent() == capaAlerta.get()) {
+        cabeceraCompartir = nullptr;
+    }
+    if (fondoAlerta) {
+        quitarListenersDeHijos(capaAlerta);
+        quitarListenersDeHijos(fondoAlerta);
+        quitarSeguro(fondoAlerta);
+    }
+    fondoAlerta = nullptr;
+    capaAlerta = nullptr;
+    olvidarBotonesPopup();
+}
+
 // ------------------------------------------------------------------ alert and confirmation
 
 void Alertas::mostrarAlerta(const char* clave, const char* imagen, const char* icono) {
@@ -371,7 +389,12 @@ void Alertas::mostrarAlertaConfirmacion(const char* clave, const char* imagen, c
 
 // ------------------------------------------------------------------ presenter
 
-void Alertas::mostrarAlertaPresentador(const char* imagen, const char*, bool superpuesto, float segundos) {
+void Alertas::mostrarAlertaPresentador(const char* imagen, const char* texto, bool superpuesto, float segundos) {
+    mostrarAlertaPresentador(imagen, texto, superpuesto, segundos, nullptr);
+}
+
+void Alertas::mostrarAlertaPresentador(const char* imagen, const char*, bool superpuesto, float segundos,
+                                       std::function<void()> alTerminar) {
     eng::log("Alertas::mostrarAlertaPresentador %d   ---    %s", hayPopup ? 1 : 0, imagen ? imagen : "");
     if (!(segundos > 0)) segundos = 0;  // negative or not a number: at once
     tamanoVisible = tamanoPantalla();
@@ -387,10 +410,15 @@ void Alertas::mostrarAlertaPresentador(const char* imagen, const char*, bool sup
     figura->runAction(eng::Sequence::create(eng::FadeIn::create(0.2f),
                                             eng::DelayTime::create(std::max(0.0f, segundos - 0.4f)),
                                             eng::FadeOut::create(0.2f)));
-    // One timer ends it: onCancel() once, then the presenter goes. (Two timers, one on
+    // One timer ends it: its end hook once, then the presenter goes. (Two timers, one on
     // the backdrop and one on its content, could remove the content before its call.)
     fondo->runAction(eng::Sequence::create(eng::DelayTime::create(segundos),
-                                           eng::CallFunc::create([this]() { onCancel(); }),
+                                           eng::CallFunc::create([this, alTerminar = std::move(alTerminar)]() {
+                                               if (alTerminar)
+                                                   alTerminar();
+                                               else
+                                                   terminaPresentador();
+                                           }),
                                            eng::RemoveSelf::create()));
 }
 

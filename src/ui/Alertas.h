@@ -141,8 +141,14 @@ public:
         mostrarAlerta(clave.c_str(), imagen.c_str(), icono.c_str());
     }
     void mostrarAlertaConfirmacion(const char* clave, const char* imagen, const char* icono);
-    // An image for `segundos`, then onCancel(). `texto` is not shown.
+    // An image for `segundos`, then terminaPresentador(). `texto` is not shown.
     void mostrarAlertaPresentador(const char* imagen, const char* texto, bool superpuesto, float segundos);
+    // The same with its own end, run in place of terminaPresentador().
+    void mostrarAlertaPresentador(const char* imagen, const char* texto, bool superpuesto, float segundos,
+                                  std::function<void()> alTerminar);
+    // The end of a presenter: onCancel() here; a screen whose alerts and presenters act on
+    // different pending actions tells the two apart here.
+    virtual void terminaPresentador();
     void mostrarAlertaConexion(const char* clave);
     void mostrarAlertaLobby(std::string rival);
     void mostrarAlertaPuntuar();
@@ -154,6 +160,9 @@ public:
     // Removes the child tagged 333 (the opponent search or the connection overlay) with
     // the flags it set.
     void quitarPopup333();
+    // Closes the modal popup on show at once, without any hook: hayPopup cleared, its
+    // backdrop gone. Nothing when none is on show.
+    void cerrarPopupSinHook();
 
     // --- the friend lists, user search and statistics popups ---
     virtual void mostrarAlertaBuscarUsuariosAmigosEnemigos();

@@ -50,4 +50,6 @@ void PantallaBase::recibirPreguntas(eng::HttpClient*, eng::HttpResponse*) {
     eng::log("PantallaBase::recibirPreguntas (sin preparar en esta pantalla)");
 }
 
+void PantallaBase::crearPartidaAuto() { eng::log("PantallaBase::crearPartidaAuto (sin preparar en esta pantalla)"); }
+
 void PantallaBase::trampas() {}

@@ -47,6 +47,8 @@ public:
     // Live duel set-up and its answer; the match set-up gives them their bodies.
     virtual void crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon);
     virtual void recibirPreguntas(eng::HttpClient* client, eng::HttpResponse* response);
+    // A duel against the built-in bot, started from the ladder; the bot duel gives it its body.
+    virtual void crearPartidaAuto();
     // Called 0.2 s after a return from more than 5 s away: nothing here.
     virtual void trampas();
 

@@ -1,6 +1,7 @@
 // The popups of the popup layer, read and answered as a player would.
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,44 @@ TEST_F(UiTest, TwoTapsOnAPopupCloseItOnce) {
     tapPopupButton(texto("cancelar"));
     advance(0.5);
     EXPECT_EQ(takeHooks(), Textos{"onConfirmar"});
+}
+
+TEST_F(UiTest, APopupClosedWithoutItsHookRunsNoHookEvenInTheMiddleOfItsClose) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(PantallaPrueba*)> abrir;
+        bool tocaAceptar;
+    };
+    const Caso casos[] = {
+        {"an alert", [](PantallaPrueba* p) { p->mostrarAlerta("aviso"); }, false},
+        {"a confirmation", [](PantallaPrueba* p) { p->mostrarAlertaConfirmacion("seguro", "pop_ventana.png", ""); },
+         false},
+        {"a confirmation already closing", [](PantallaPrueba* p) {
+             p->mostrarAlertaConfirmacion("seguro", "pop_ventana.png", "");
+         }, true},
+        {"the connection overlay", [](PantallaPrueba* p) { p->mostrarAlertaConexion("yo_perdido_conexion"); }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        c.abrir(pantalla);
+        advance(0.3);
+        if (c.tocaAceptar) tapPopupButton(texto("aceptar"));
+        advance(0.1);
+        pantalla->cerrarPopupSinHook();
+        advance(0.5);
+        EXPECT_TRUE(takeHooks().empty());
+        EXPECT_FALSE(pantalla->hayPopup);
+        EXPECT_FALSE(popupShowing());
+        EXPECT_EQ(pantalla->fondoAlerta.get(), nullptr);
+        // The next popup shows as usual.
+        pantalla->mostrarAlerta("aviso");
+        advance(0.3);
+        EXPECT_TRUE(popupShowing());
+        acceptPopup();
+        EXPECT_EQ(takeHooks(), Textos{"onCancel"});
+    }
+    pantalla->cerrarPopupSinHook();
+    EXPECT_TRUE(takeHooks().empty()) << "with none on show, nothing";
 }
 
 // ---------------------------------------------------------------- alert and confirmation

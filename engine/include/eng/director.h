@@ -112,6 +112,11 @@ public:
     // Virtual seconds the scheduler has advanced since the start (or the last reset).
     double totalTime() const { return toSeconds(totalTime_); }
     Micros totalTimeMicros() const { return totalTime_; }
+    // Virtual time of the device itself: every mainLoop's dt counts, paused or in the
+    // background too, as the world goes on while a phone's game sleeps (what services
+    // outside the game run on).
+    double deviceTime() const { return toSeconds(deviceTime_); }
+    Micros deviceTimeMicros() const { return deviceTime_; }
     unsigned long getTotalFrames() const { return frames_; }
     float getDeltaTime() const { return static_cast<float>(toSeconds(lastDt_)); }
     // The number of the frame mainLoop is running, 0 between frames. What is scheduled
@@ -170,6 +175,7 @@ private:
     bool animating_ = true;
     double animationInterval_ = 1.0 / 60;
     Micros totalTime_ = 0;
+    Micros deviceTime_ = 0;
     Micros lastDt_ = 0;
     unsigned long frames_ = 0;
     bool inFrame_ = false;

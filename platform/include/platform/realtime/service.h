@@ -49,8 +49,8 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    // The service clients use when none is given. Made on first use, on the director's
-    // virtual time.
+    // The service clients use when none is given. Made on first use, on the device's
+    // virtual time (Director::deviceTime: it runs on while the game is paused).
     static std::shared_ptr<Service> shared();
     // Replaces it (tests, the host); nullptr makes a fresh one at the next shared().
     static void setShared(std::shared_ptr<Service> service);

@@ -1,0 +1,41 @@
+#pragma once
+// The game server on the network: HTTP on this machine's loopback address only (the game
+// sends its session token in clear to loopback addresses alone), POST of a JSON body to
+// "/peticion.php" and to "/aviso_dravels.php". Any other path, method or a body over the
+// limit gets a refusal in the same JSON form.
+//
+//   HttpServer http(service);
+//   int port = http.bindLoopback(0);   // a free port
+//   std::thread t([&] { http.run(); });
+//   ...
+//   http.stop(); t.join();
+#include <memory>
+
+namespace gameserver {
+
+class GameService;
+
+class HttpServer {
+public:
+    static constexpr const char* GAME_PATH = "/peticion.php";
+    static constexpr const char* NOTICE_PATH = "/aviso_dravels.php";
+
+    explicit HttpServer(GameService& service, int threads = 8);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Listens on 127.0.0.1 at `port` (0: a free one). Answers the port, or -1. From here
+    // on connections queue up; run() answers them.
+    int bindLoopback(int port);
+    // Answers requests until stop(). Answers false when it could not serve.
+    bool run();
+    // Ends run(); requests being answered are finished first.
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gameserver
