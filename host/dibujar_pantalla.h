@@ -29,21 +29,24 @@ inline Alertas* pantallaConPopups(eng::Director& director) {
     return nullptr;
 }
 
+// Opens the alert of text key `alerta` on the screen on show (on a bare screen when that
+// one has no popups), and lets it slide into place.
+inline void abrirAlerta(eng::Director& director, const std::string& alerta) {
+    Alertas* pantalla = pantallaConPopups(director);
+    if (!pantalla) {
+        director.replaceScene(PantallaVacia::createScene());
+        director.mainLoop(0);
+        pantalla = pantallaConPopups(director);
+    }
+    if (pantalla) {
+        pantalla->mostrarAlerta(alerta);
+        for (double t = 0; t < Alertas::TIEMPO_DESLIZAR_POPUP + 0.05; t += 1.0 / 60) director.mainLoop(1.0 / 60);
+    }
+}
+
 // Draws the running scene into `fichero` at the view's size; false when it could not.
 inline bool dibujarPantalla(eng::Director& director, const std::string& fichero, const std::string& alerta) {
-    if (!alerta.empty()) {
-        Alertas* pantalla = pantallaConPopups(director);
-        if (!pantalla) {
-            director.replaceScene(PantallaVacia::createScene());
-            director.mainLoop(0);
-            pantalla = pantallaConPopups(director);
-        }
-        if (pantalla) {
-            pantalla->mostrarAlerta(alerta);
-            // Let the popup slide into place.
-            for (double t = 0; t < Alertas::TIEMPO_DESLIZAR_POPUP + 0.05; t += 1.0 / 60) director.mainLoop(1.0 / 60);
-        }
-    }
+    if (!alerta.empty()) abrirAlerta(director, alerta);
     int ancho = 0, alto = 0;
     if (director.hasView()) {
         ancho = static_cast<int>(director.getView()->getFrameSize().width);
