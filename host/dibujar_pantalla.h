@@ -12,10 +12,16 @@
 
 namespace dibujar {
 
-// A screen with nothing of its own, to hold a popup.
+// A screen with nothing of its own, to hold a popup. The back key closes the popup, as on
+// every screen, and leads nowhere else.
 class PantallaVacia : public Alertas {
 public:
     FABRICA_PANTALLA(PantallaVacia)
+    bool init() override {
+        if (!Alertas::init()) return false;
+        registrarTeclaAtras(nullptr);
+        return true;
+    }
     void onCancel() override {}
     void onConfirmar() override {}
     void onSalir() override {}

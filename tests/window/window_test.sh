@@ -10,7 +10,7 @@
 # failing run are left in the folder it names.
 #
 # What it plays today: an alert opened over the screen after the splash (--alert); a click
-# on its OK button closes it. Once the entry screen and the local game server are in, the
+# on its OK button closes it, and so does Escape (the back key) in a second game. Once the entry screen and the local game server are in, the
 # steps at the end become: start the server, wait for the entry screen's guest button,
 # click it, wait for the main screen.
 set -euo pipefail
@@ -120,6 +120,13 @@ expect_colour() {
   exit 1
 }
 
+# Stops the game and waits for its end.
+stop_game() {
+  kill "$host_pid" 2>/dev/null || true
+  wait "$host_pid" 2>/dev/null || true
+  host_pid=""
+}
+
 # A click (press and release of the left button) at a design point.
 click() {
   read -r px py < <(window_point "$1" "$2")
@@ -134,5 +141,14 @@ expect_colour 240 450 "$panel" "the alert shows over the screen after the splash
 click 240 150  # its OK button
 expect_colour 240 450 "0,0,0" "the alert is gone: the screen behind it shows"
 grep -q "Alertas::ocultarAlerta" "$work/host.log" || { echo "window test: FAILED: no alert closed in the log" >&2; exit 1; }
+stop_game
+
+# Escape is the device's back key, which closes an open popup as a cancel.
+start_game --alert ERROR_CONEXION
+expect_colour 240 450 "$panel" "the alert shows again"
+xdotool key --window "$wid" Escape
+echo "window test: pressed Escape"
+expect_colour 240 450 "0,0,0" "the back key closed the alert"
+stop_game
 passed=1
 echo "window test: passed"
