@@ -4,10 +4,12 @@
 #include "model/Constantes.h"
 #include "platform/realtime/service.h"
 #include "realtime/ObjPhoton.h"
+#include "screens/PantallasCuenta.h"
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
+#include "ui/LoginFBEnCurso.h"
 
 namespace {
 
@@ -19,7 +21,9 @@ void olvidarEstadoDelJuego() {
     Chistes::destruirInstancia();
     Utilidades::olvidarDiccionario();
     Pantallas::reset();
+    PantallasCuenta::reset();
     Constantes::reiniciar();
+    LoginFBEnCurso::olvidar();
     BDLocal::observarEscrituras(nullptr);
     BDLocal::olvidarValoresEnMemoria();
     Despliegue::recargar();

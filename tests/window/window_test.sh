@@ -9,10 +9,13 @@
 # Skipped, saying so, only when the virtual display cannot start. The pictures of a
 # failing run are left in the folder it names.
 #
-# What it plays today: an alert opened over the screen after the splash (--alert); a click
-# on its OK button closes it, and so does Escape (the back key) in a second game. Once the entry screen and the local game server are in, the
-# steps at the end become: start the server, wait for the entry screen's guest button,
-# click it, wait for the main screen.
+# What it plays: an alert opened over the entry screen after the splash (--alert), closed by
+# a click on its OK button; Escape (the back key) on the entry screen, which ends the game;
+# then, against
+# the local game server, a click on the entry screen's guest button, after which the main
+# screen must show (today the host shows an empty scene in its place). What the window must
+# show is what the offscreen renderer draws for the same state, so the checks need no
+# change as the screens grow.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
@@ -26,8 +29,10 @@ done
 work="$(mktemp -d)"
 xvfb_pid=""
 host_pid=""
+server_pid=""
 finish() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "${passed:-0}" = 1 ]; then rm -rf "$work"; else echo "window test: pictures and log in $work" >&2; fi
   return 0
@@ -70,7 +75,8 @@ start_game() {
 # The window pixel under a design point (x right, y up from the lower-left corner), with
 # the canvas scaled to fit the window as the host scales it.
 window_point() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local WIDTH=0 HEIGHT=0
+  eval "$(xdotool getwindowgeometry --shell "$wid" 2>/dev/null || true)"
   awk -v x="$1" -v y="$2" -v w="$WIDTH" -v h="$HEIGHT" 'BEGIN {
     s = w / 480; if (h / 800 < s) s = h / 800
     printf "%d %d\n", (w - 480 * s) / 2 + x * s, (h - 800 * s) / 2 + (800 - y) * s }'
@@ -94,11 +100,14 @@ pixel() {  # pixel FILE X Y: "r,g,b" of a picture's pixel, X from the left, Y fr
 }
 
 # What the offscreen renderer (a screenshot of the game) shows at a design point of the
-# screen the host reaches with these options: the colour the window must show there.
+# screen a new game reaches in 1.5 s with these options, from a copy of the data folder
+# given (or from none): the colour the window must show there.
 reference_colour() {
-  local x="$1" y="$2"
-  shift 2
-  "$host" --data "$work/reference-data" --render "$work/reference.png" "$@" >"$work/reference.log" 2>&1
+  local x="$1" y="$2" from="$3"
+  shift 3
+  rm -rf "$work/reference-data"
+  if [ -n "$from" ]; then cp -r "$from" "$work/reference-data"; else mkdir "$work/reference-data"; fi
+  "$host" --data "$work/reference-data" --render "$work/reference.png" --seconds 1.5 "$@" >"$work/reference.log" 2>&1
   pixel "$work/reference.png" "$x" "$((800 - y))"
 }
 
@@ -134,21 +143,75 @@ click() {
   echo "window test: clicked ($1, $2)"
 }
 
+# Starts the game server of this machine on a free loopback port; sets `server`.
+start_server() {
+  "$build/server/vorlindo-server" --data "$work/server" --port 0 --port-file "$work/port" --quiet \
+    --password-cost minimum >"$work/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -s "$work/port" ] || { echo "window test: the game server did not start" >&2; tail -n 5 "$work/server.log" >&2; exit 1; }
+  server="http://127.0.0.1:$(cat "$work/port")"
+}
+
+# Waits (up to 20 s) until the host's log has a line with the text.
+expect_log() {
+  for _ in $(seq 40); do
+    grep -q "$1" "$work/host.log" && { echo "window test: logged \"$1\""; return 0; }
+    sleep 0.5
+  done
+  echo "window test: FAILED: the log has no \"$1\"" >&2
+  tail -n 20 "$work/host.log" >&2
+  exit 1
+}
+
 # ---------------------------------------------------------------- what the player does
-panel="$(reference_colour 240 450 --alert ERROR_CONEXION --seconds 1.5)"
+# The alert's panel, and the screen under it (the entry screen) once it is gone.
+panel="$(reference_colour 240 450 "" --alert ERROR_CONEXION)"
+behind="$(reference_colour 240 450 "")"
+
 start_game --alert ERROR_CONEXION
 expect_colour 240 450 "$panel" "the alert shows over the screen after the splash"
 click 240 150  # its OK button
-expect_colour 240 450 "0,0,0" "the alert is gone: the screen behind it shows"
-grep -q "Alertas::ocultarAlerta" "$work/host.log" || { echo "window test: FAILED: no alert closed in the log" >&2; exit 1; }
+expect_colour 240 450 "$behind" "the alert is gone: the screen behind it shows"
+expect_log "Alertas::ocultarAlerta"
 stop_game
 
-# Escape is the device's back key, which closes an open popup as a cancel.
-start_game --alert ERROR_CONEXION
-expect_colour 240 450 "$panel" "the alert shows again"
+# Escape is the device's back key, which on the entry screen ends the game at once.
+rm -rf "$work/data"
+start_game
+expect_colour 240 450 "$behind" "the entry screen shows"
 xdotool key --window "$wid" Escape
 echo "window test: pressed Escape"
-expect_colour 240 450 "0,0,0" "the back key closed the alert"
+for _ in $(seq 40); do
+  kill -0 "$host_pid" 2>/dev/null || break
+  sleep 0.5
+done
+if kill -0 "$host_pid" 2>/dev/null || ! wait "$host_pid"; then
+  echo "window test: FAILED: the back key did not end the game on the entry screen" >&2
+  tail -n 20 "$work/host.log" >&2
+  exit 1
+fi
+host_pid=""
+expect_log "PantallaEntrada: fin de la aplicacion"
+
+# A guest enters through the entry screen's guest button, against the local game server.
+rm -rf "$work/data"
+start_server
+guest_row="$(reference_colour 85 380 "" --server "$server")"
+start_game --server "$server"
+expect_colour 85 380 "$guest_row" "the entry screen shows its guest row"
+click 240 375  # "Play as a guest"
+expect_log "idUsuario"
+# The next screen as the offscreen renderer draws it for the account just stored.
+for point in "240 400" "240 700" "100 100"; do
+  read -r x y <<<"$point"
+  expect_colour "$x" "$y" "$(reference_colour "$x" "$y" "$work/data" --server "$server")" \
+    "after the guest entry the main screen shows"
+done
 stop_game
 passed=1
 echo "window test: passed"
