@@ -11,11 +11,11 @@
 #
 # What it plays: an alert opened over the entry screen after the splash (--alert), closed by
 # a click on its OK button; Escape (the back key) on the entry screen, which ends the game;
-# then, against
-# the local game server, a click on the entry screen's guest button, after which the main
-# screen must show (today the host shows an empty scene in its place). What the window must
-# show is what the offscreen renderer draws for the same state, so the checks need no
-# change as the screens grow.
+# then, against the local game server, a click on the entry screen's guest button, after
+# which the main screen must show (today the host shows an empty scene in its place); and a
+# user name and a password typed into the log-in screen's boxes. What the window must show
+# is what the offscreen renderer draws for the same state, so the checks need no change as
+# the screens grow.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
@@ -212,6 +212,26 @@ for point in "240 400" "240 700" "100 100"; do
   expect_colour "$x" "$y" "$(reference_colour "$x" "$y" "$work/data" --server "$server")" \
     "after the guest entry the main screen shows"
 done
+stop_game
+
+# Typing: a click on an edit box gives it the keyboard, and what is typed goes into the box
+# clicked (the log-in screen's user name and password boxes).
+rm -rf "$work/data"
+start_game --server "$server"
+expect_colour 85 380 "$guest_row" "the entry screen shows"
+click 240 260  # "Log in"
+sleep 1        # the slide to the log-in screen
+click 240 560  # the user name box
+xdotool type --window "$wid" --delay 50 ana
+click 240 460  # the password box
+xdotool type --window "$wid" --delay 50 secreto
+echo "window test: typed a user name and a password"
+click 350 390  # the log-in button
+expect_log 'enviamos al servidor .*"ana"'
+if grep -q secreto "$work/host.log"; then
+  echo "window test: FAILED: the password reached the log" >&2
+  exit 1
+fi
 stop_game
 passed=1
 echo "window test: passed"
