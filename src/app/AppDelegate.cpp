@@ -12,8 +12,10 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaPartida.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -50,8 +52,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
+    ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());
     return true;

@@ -6,7 +6,7 @@
 #include "eng/edit_box.h"
 #include "eng/label.h"
 #include "eng/layer.h"
-#include "eng/list_view.h"
+#include "eng/scroll_area.h"
 #include "eng/node.h"
 #include "eng/particle_system.h"
 #include "eng/sprite.h"
@@ -140,9 +140,10 @@ void addNode(Node* n, const cairo_matrix_t& base, DrawList& out) {
     Placement at;
     at.alpha = n->effectiveOpacity() / 255.0;
     if (at.alpha <= 0) return;
-    // A list shows its rows only inside its own area, as the screen does.
+    // A list or a scroll view shows what it holds only inside its own area, as the
+    // screen does.
     for (Node* p = n->getParent(); p; p = p->getParent())
-        if (auto* list = dynamic_cast<ListView*>(p)) at.clips.push_back(list->getViewRect());
+        if (auto* area = dynamic_cast<ScrollArea*>(p)) at.clips.push_back(area->getViewRect());
     if (!placeNode(n, base, at.matrix)) return;
     if (auto* lc = dynamic_cast<LayerColor*>(n)) {
         out.push_back(DrawStep{std::move(at), ColourStep{lc->getContentSize(), lc->getColor()}});

@@ -22,7 +22,8 @@ namespace eng::render {
 struct Placement {
     // The node's space (points, y upwards) onto the picture's pixels.
     cairo_matrix_t matrix{};
-    // The areas of the lists the node lies in (design space), the nearest list first.
+    // The areas of the lists and scroll views the node lies in (design space), the nearest
+    // first.
     std::vector<Rect> clips;
     // The node's opacity times its ancestors', 0 to 1.
     double alpha = 1;
