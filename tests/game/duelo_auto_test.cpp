@@ -1,0 +1,181 @@
+// A duel against the built-in bot: the identity it plays under, the question request, the
+// duel record handed to the bot board, and a failed answer.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "juego_fixture.h"
+#include "match/PartidaAuto.h"
+#include "model/Constantes.h"
+#include "services/Utilidades.h"
+
+namespace {
+
+// The ladder screen, as far as a bot duel needs it: its ladder and the trapdoor picked.
+class EscaleraAuto : public PantallaJuegoBase {
+public:
+    static EscaleraAuto* create(PartidaLive* escalera, int trampilla) {
+        auto* e = new EscaleraAuto();
+        e->datosPartidaLive = escalera;
+        e->tachado = trampilla;
+        e->tiempoReal = true;
+        return Alertas::crearPantalla(e);
+    }
+    bool init() override { return PantallaJuegoBase::init(); }
+    void onSalir() override {}
+};
+
+using TableroAutoPrueba = ConPartidaPrueba<3>;
+
+// A ladder with two duels won, against a bot and a person.
+PartidaLive* escalera(const std::string& contrarios) {
+    auto* p = new PartidaLive();
+    p->contrarios = contrarios;
+    p->tachados = "4,9,";
+    p->nombres = "Trueno,luis,";
+    p->puntos_tachados = "3,7,";
+    p->numGanados = 2;
+    return p;
+}
+
+const char* const kPreguntas = R"({"correcto":"true","idPartida":5120,"idUsuario":%d,"nombre":"%s","vidas1":3,)"
+                               R"("idioma":"en","preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"},)"
+                               R"({"pregunta":"q2","respuesta":"a2","respuestaMedia":"__"}]})";
+
+std::string respuestaPara(const ContrarioAuto& bot) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, kPreguntas, bot.idUsuario, bot.nombre);
+    return buf;
+}
+
+}  // namespace
+
+class DueloAutoTest : public JuegoTest {
+protected:
+    void SetUp() override {
+        JuegoTest::SetUp();
+        TableroAutoPrueba::creadas = 0;
+        Pantallas::sustituirTableroAuto([](PartidaLive* p) { return TableroAutoPrueba::createScene(p); });
+        BDLocal::setStringForKey(BDLocal::IDIOMA_PANEL, "en");
+    }
+
+    EscaleraAuto* abrirEscalera(PartidaLive* e, int trampilla = 6) {
+        escaleraEnPantalla = EscaleraAuto::create(e, trampilla);
+        EXPECT_NE(escaleraEnPantalla, nullptr);
+        eng::Director::instance().runWithScene(Alertas::escenaCon(escaleraEnPantalla));
+        frame();
+        return escaleraEnPantalla;
+    }
+
+    EscaleraAuto* escaleraEnPantalla = nullptr;
+};
+
+TEST_F(DueloAutoTest, TheRequestNamesABotThisLadderHasNotMet) {
+    struct Caso {
+        const char* nombre;
+        std::string contrarios;
+        bool pruebas;
+        int vidas;
+    } casos[] = {
+        {"a new ladder", "", false, 3},
+        {"six bots and a person met", "1,2,3,2087,4,5,6,", false, 3},
+        {"sixteen bots met: the last one left", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,", false, 3},
+        {"the trial build's short duels", "8,", true, 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Constantes::PRUEBAS = c.pruebas;
+        const std::vector<int> vistos = Utilidades::stringToVectorInt(c.contrarios, ',');
+        std::set<int> elegidos;
+        for (std::uint32_t semilla = 1; semilla <= 12; ++semilla) {
+            eng::Random::seed(semilla);
+            server.reset();
+            server.reset();
+        server = std::make_unique<ScriptedServer>();
+            server->on("dame_pregunta", R"({"correcto":"false","mensaje":"sin_preguntas"})");
+            abrirEscalera(escalera(c.contrarios))->crearPartidaAuto();
+            EXPECT_TRUE(escaleraEnPantalla->noCrearSala) << "the ladder's leave opens no new room for this";
+            ASSERT_TRUE(settleHttp());
+            rapidjson::Document d = server->lastBody("dame_pregunta");
+            ASSERT_TRUE(d.IsObject());
+            const int id = d["idUsuario"].GetInt();
+            EXPECT_EQ(std::count(vistos.begin(), vistos.end(), id), 0) << "bot " << id << " was met already";
+            const auto* fila = std::find_if(PartidaAuto::tablaContrariosAuto, PartidaAuto::tablaContrariosAuto + 17,
+                                            [id](const ContrarioAuto& b) { return b.idUsuario == id; });
+            ASSERT_NE(fila, PartidaAuto::tablaContrariosAuto + 17) << "a bot of the table";
+            EXPECT_STREQ(d["nombre"].GetString(), fila->nombre);
+            EXPECT_EQ(d["idJugador2"].GetInt(), kMiId);
+            EXPECT_STREQ(d["idioma"].GetString(), "en");
+            EXPECT_STREQ(d["accion"].GetString(), "dame_pregunta");
+            EXPECT_EQ(d["peticion"].GetInt(), 0);
+            EXPECT_EQ(d["vidas1"].GetInt(), c.vidas);
+            EXPECT_TRUE(d.HasMember("token") && d.HasMember("version") && d.HasMember("deviceID"));
+            elegidos.insert(id);
+            settleHttp();
+        }
+        if (vistos.size() < 16) {
+            EXPECT_GT(elegidos.size(), 1u) << "the bot is drawn, not fixed";
+        }
+    }
+}
+
+TEST_F(DueloAutoTest, TheAnswerBecomesTheDuelRecordOfTheLadder) {
+    const ContrarioAuto& bot = PartidaAuto::tablaContrariosAuto[10];
+    server->on("dame_pregunta", respuestaPara(bot));
+    abrirEscalera(escalera("2,2087,"), 6)->crearPartidaAuto();
+    ASSERT_TRUE(settleHttp());
+    advance(0.1);
+    EXPECT_TRUE(eng::Director::instance().isInTransition()) << "the board slides in over 0.2 s";
+    advance(0.2);
+    auto* board = showing<TableroAutoPrueba>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(TableroAutoPrueba::creadas, 1);
+    PartidaLive* d = board->partida;
+    ASSERT_NE(d, nullptr);
+    struct Campo {
+        const char* clave;
+        int esperado;
+    } enteros[] = {{"idPartida", 5120}, {"idUsuario", bot.idUsuario}, {"miTurno", 1}, {"vidas1", 3},
+                   {"vidas2", 3},       {"master", 0},                {"ronda", 0}};
+    for (const Campo& c : enteros) EXPECT_EQ(d->getInt(c.clave), c.esperado) << c.clave;
+    EXPECT_TRUE(d->getAleatoria()) << "a random ladder duel";
+    EXPECT_STREQ(d->getIdioma(), "en");
+    EXPECT_STREQ(d->getString("idFB"), "");
+    EXPECT_STREQ(d->getNombre(), bot.nombre);
+    EXPECT_EQ(d->countPreguntas(), 2);
+    EXPECT_EQ(d->numGanados, 2);
+    EXPECT_EQ(d->contrarios, "2,2087," + std::to_string(bot.idUsuario) + ",");
+    EXPECT_EQ(d->tachados, "4,9,6,");
+    EXPECT_EQ(d->nombres, std::string("Trueno,luis,") + bot.nombre + ",");
+    EXPECT_EQ(d->puntos_tachados, "3,7,");
+}
+
+TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays) {
+    struct Caso {
+        const char* nombre;
+        std::string respuesta;
+        std::string alerta;
+    } casos[] = {
+        {"a refusal shows the server's message", R"({"correcto":"false","mensaje":"sin_preguntas"})", "sin_preguntas"},
+        {"an unreadable answer", "<html>", "ERROR_CONEXION"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        server.reset();
+        server = std::make_unique<ScriptedServer>();
+        server->on("dame_pregunta", c.respuesta);
+        abrirEscalera(escalera(""))->crearPartidaAuto();
+        ASSERT_TRUE(settleHttp());
+        const std::vector<std::string> enviados = server->bodies("dame_pregunta");
+        ASSERT_EQ(enviados.size(), 11u) << "the first send and ten more";
+        for (const std::string& b : enviados) EXPECT_EQ(parse(b)["idUsuario"], parse(enviados[0])["idUsuario"]);
+        EXPECT_EQ(popup().text(), texto(c.alerta));
+        advance(0.5);
+        EXPECT_EQ(showing<EscaleraAuto>(), escaleraEnPantalla) << "the player stays on the ladder";
+        EXPECT_EQ(TableroAutoPrueba::creadas, 0);
+        acceptPopup();
+        advance(0.5);
+    }
+}
