@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/PantallaSplash.h"
+#include "app/Pantallas.h"
 #include "eng/device.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -12,6 +13,7 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "model/Constantes.h"
+#include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -47,6 +49,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     fijarRutasRecursos(eng::Device::language());
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
+
+    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;
