@@ -124,7 +124,11 @@ TEST_F(DueloAutoTest, TheRequestNamesABotThisLadderHasNotMet) {
 TEST_F(DueloAutoTest, TheAnswerBecomesTheDuelRecordOfTheLadder) {
     const ContrarioAuto& bot = PartidaAuto::tablaContrariosAuto[10];
     server->on("dame_pregunta", respuestaPara(bot));
+    // The search room the ladder opened, which a player had joined too late.
+    enSalaConRival(true);
     abrirEscalera(escalera("2,2087,"), 6)->crearPartidaAuto();
+    advance(0.1);
+    EXPECT_EQ(elRival().dispositivo().room().playerCount(), 1) << "the search room is left for good";
     ASSERT_TRUE(settleHttp());
     advance(0.1);
     EXPECT_TRUE(eng::Director::instance().isInTransition()) << "the board slides in over 0.2 s";
