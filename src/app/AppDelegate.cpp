@@ -12,6 +12,8 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaTablero.h"
+#include "match/PantallaTableroAuto.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
@@ -52,6 +54,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    // The duel boards, each taking its duel's record over.
+    Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
+    Pantallas::setTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;
