@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "juego_fixture.h"
+#include "match/PantallaTableroAuto.h"
 #include "match/PartidaAuto.h"
+#include "support/board_kit.h"
 #include "model/Constantes.h"
 #include "services/Utilidades.h"
 
@@ -52,8 +54,10 @@ std::string respuestaPara(const ContrarioAuto& bot) {
 
 }  // namespace
 
-class DueloAutoTest : public JuegoTest {
+class DueloAutoTest : public JuegoTest, public BoardKit {
 protected:
+    DueloAutoTest() : BoardKit(static_cast<JuegoTest&>(*this)) {}
+
     void SetUp() override {
         JuegoTest::SetUp();
         TableroAutoPrueba::creadas = 0;
@@ -182,4 +186,50 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
         acceptPopup();
         advance(0.5);
     }
+}
+
+// A whole duel against the bot, from the ladder's request to the ladder again: the
+// trial build's short duels (one life each, a bot that always passes).
+TEST_F(DueloAutoTest, AWholeBotDuelEndsOnTheLadderWithItsRecord) {
+    Pantallas::sustituirTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
+    Constantes::PRUEBAS = true;
+    const ContrarioAuto& bot = PartidaAuto::tablaContrariosAuto[3];
+    server->on("dame_pregunta", respuestaPara(bot));
+    abrirEscalera(escalera("2,2087,"), 6)->crearPartidaAuto();
+    ASSERT_TRUE(settleHttp());
+    advance(0.3);
+    auto* tablero = showing<PantallaTableroAuto>();
+    ASSERT_NE(tablero, nullptr);
+    EXPECT_EQ(popup().image(), "alerta_preparado.png");
+    advance(3.2);
+    ASSERT_EQ(question(), "q1") << "the player has the first question";
+    EXPECT_TRUE(keyboardShown());
+    tapKeys("a1");
+    advance(3.2);
+    EXPECT_EQ(question(), "q2");
+    EXPECT_FALSE(keyboardShown()) << "the bot's question";
+    // The bot answers 6.1 to 8.1 s after its question is put, passes up to 5 s later, and
+    // the rebound comes 3.1 s after that.
+    for (int i = 0; i < 170 && !keyboardShown(); ++i) advance(0.1);
+    ASSERT_TRUE(keyboardShown()) << "the bot passed: the player's rebound";
+    EXPECT_EQ(question(), "q2");
+    tapKeys("a2");
+    EXPECT_EQ(lostMarks(), (BoardKit::Vidas{0, 1})) << "the bot lost its one life";
+    EXPECT_EQ(popup().image(), "alerta_ganar_partida.png");
+    EXPECT_EQ(subidas().size(), 0u) << "nothing is uploaded before the presenter ends";
+    advance(3.1);
+    ASSERT_TRUE(settleHttp());
+    advance(0.3);
+    auto* despues = showing<EscaleraPrueba>();
+    ASSERT_NE(despues, nullptr) << "back on the ladder";
+    PartidaLive* d = despues->partida;
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getGanador(), kMiId);
+    EXPECT_EQ(d->numGanados, 3);
+    EXPECT_EQ(Utilidades::stringToVectorInt(d->puntos_tachados, ',').size(), 3u) << "a prize drawn";
+    EXPECT_EQ(d->contrarios, "2,2087," + std::to_string(bot.idUsuario) + ",");
+    ASSERT_EQ(subidas().size(), 1u);
+    rapidjson::Document up = parse(subidas()[0]);
+    EXPECT_EQ(up["duelosGanados"].GetInt(), 1);
+    EXPECT_EQ(up["idContrario"].GetInt(), bot.idUsuario);
 }
