@@ -10,6 +10,7 @@
 #include "eng/device.h"
 #include "juego_fixture.h"
 #include "match/PantallaTablero.h"
+#include "platform/realtime/service.h"
 #include "platform/realtime/value.h"
 #include "support/board_kit.h"
 
@@ -32,6 +33,9 @@ protected:
 
     // A duel of ten questions with the rival in the room; the player moves first.
     PantallaTablero* abrirDuelo(bool aleatoria, int vidas1 = 3, int vidas2 = 3, int miTurno = 1) {
+        // A fresh session for each duel; the rival starts a new room.
+        ObjPhoton::reset();
+        rt::Service::shared()->setReachable(true);
         enSalaConRival(aleatoria);
         PartidaLive* p = duelo(aleatoria, vidas1, vidas2);
         p->quitar("preguntas");
@@ -133,4 +137,81 @@ TEST_F(DueloVivoTest, BothDevicesPlayOneDuelByTheSameRules) {
         advance(3.1);
     }
     EXPECT_EQ(t->datosPartidaLive->getGanador(), kMiId);
+}
+
+// The player wins the deciding rebound; the back key during the win presenter and after
+// the statistics answer.
+TEST_F(DueloVivoTest, TheEndOfALadderDuelAndOfAFriendDuel) {
+    for (bool aleatoria : {true, false}) {
+        SCOPED_TRACE(aleatoria ? "ladder duel" : "friend duel");
+        EscaleraPrueba::creadas = 0;
+        abrirDuelo(aleatoria, 3, 1, 0);
+        const std::size_t subidasAntes = subidas().size();
+        const std::string premiosAntes = t->datosPartidaLive->puntos_tachados;
+        elRival().movimiento(false);
+        advance(3.2);
+        tapKeys(respuestaEnTablero());
+        advance(0.1);
+        EXPECT_EQ(popup().image(), "alerta_ganar_partida.png");
+        EXPECT_EQ(elRival().dispositivo().room().playerCount(), aleatoria ? 1 : 2)
+            << "a ladder duel's room is left at once, a friend duel's kept";
+        EXPECT_EQ(t->datosPartidaLive->puntos_tachados.size() > premiosAntes.size(), aleatoria)
+            << "a prize only in a ladder duel";
+        EXPECT_EQ(subidas().size(), subidasAntes) << "no upload before the presenter ends";
+        pressBack();
+        advance(3.0);
+        EXPECT_EQ(showing<PantallaTablero>(), t) << "the back key waits for the final upload";
+        pressBack();
+        advance(0.3);
+        EXPECT_EQ(showing<PantallaTablero>(), t);
+        ASSERT_TRUE(settleHttp());
+        ASSERT_EQ(subidas().size(), subidasAntes + 1) << "the final upload, once";
+        EXPECT_EQ(parse(subidas().back())["duelosGanados"].GetInt(), 1);
+        advance(0.3);
+        if (aleatoria) {
+            auto* e = showing<EscaleraPrueba>();
+            ASSERT_NE(e, nullptr) << "the ladder once the statistics are up";
+            EXPECT_EQ(e->partida->getGanador(), kMiId);
+            EXPECT_EQ(EscaleraPrueba::creadas, 1);
+            continue;
+        }
+        ASSERT_NE(t->capaFinDuelo, nullptr) << "the friend duel's end screen";
+        EXPECT_NE(findByImage("hasganado.png"), nullptr);
+        EXPECT_EQ(elRival().dispositivo().room().playerCount(), 1) << "the room is left after the answer";
+        pressBack();
+        advance(0.3);
+        EXPECT_NE(showing<PrincipalPrueba>(), nullptr) << "the back key leaves for the main screen";
+    }
+}
+
+// The back key during a duel asks whether to abandon; confirming ends it as lost (the
+// pending next question stops) and cancelling goes on.
+TEST_F(DueloVivoTest, TheBackKeyDuringTheDuelAsksFirst) {
+    for (bool confirmar : {false, true}) {
+        SCOPED_TRACE(confirmar ? "confirmed" : "cancelled");
+        abrirDuelo(true, 1, 3);
+        pressBack();
+        frame();
+        ASSERT_TRUE(popupShowing());
+        EXPECT_EQ(popup().text(), texto("abandonar"));
+        if (!confirmar) {
+            cancelPopup();
+            advance(0.5);
+            EXPECT_TRUE(t->accionAlerta.empty());
+            EXPECT_FALSE(t->abandonadoYo);
+            tapKeys(respuestaEnTablero());
+            advance(0.1);
+            EXPECT_EQ(oidos4(), "1") << "the duel goes on";
+            continue;
+        }
+        answerPopup("aceptar");
+        advance(0.5);
+        EXPECT_TRUE(t->abandonadoYo);
+        EXPECT_EQ(t->datosPartidaLive->getGanador(), kRivalId);
+        ASSERT_TRUE(settleHttp());
+        ASSERT_FALSE(subidas().empty());
+        EXPECT_EQ(parse(subidas().back())["duelosPerdidos"].GetInt(), 1) << "abandoned on the last life";
+        advance(1.0);
+        EXPECT_NE(showing<EscaleraPrueba>(), nullptr);
+    }
 }
