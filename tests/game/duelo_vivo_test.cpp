@@ -215,3 +215,52 @@ TEST_F(DueloVivoTest, TheBackKeyDuringTheDuelAsksFirst) {
         EXPECT_NE(showing<EscaleraPrueba>(), nullptr);
     }
 }
+
+// A ladder opponent who leaves during his try: the bot takes his side, his attempt counts
+// as missed, and from then on nothing goes to the room.
+TEST_F(DueloVivoTest, TheBotTakesADesertedLadderDuelOver) {
+    abrirDuelo(true, 3, 3, 0);
+    ASSERT_FALSE(keyboardShown()) << "the opponent's try";
+    elRival().abandonar();
+    advance(0.2);
+    EXPECT_TRUE(t->contrarioAutomata);
+    EXPECT_EQ(popup().image(), "alerta_acierto_rebote.png") << "his attempt counts as missed";
+    advance(3.1);
+    ASSERT_TRUE(keyboardShown()) << "the player's rebound";
+    tapKeys(respuestaEnTablero());
+    advance(0.1);
+    EXPECT_EQ(t->datosPartidaLive->getVidas2(), 2);
+    EXPECT_EQ(popup().image(), "alerta_ganar_rebote.png");
+    // The bot's question: it answers or passes within 3.1 + 8.1 + 7 s, by itself.
+    const int ronda = t->datosPartidaLive->getRonda();
+    for (int i = 0; i < 200 && !keyboardShown(); ++i) advance(0.1);
+    EXPECT_TRUE(keyboardShown()) << "the bot played its question";
+    EXPECT_GE(t->datosPartidaLive->getRonda(), ronda);
+    EXPECT_EQ(t->datosPartidaLive->getMiTurno(), 1);
+}
+
+// A friend who left before the board could hear of it: at his time-out the duel ends as
+// an opponent gone, and the player reaches the main screen.
+TEST_F(DueloVivoTest, AFriendGoneBeforeTheBoardEndsTheDuelAtHisTimeOut) {
+    ObjPhoton::reset();
+    rt::Service::shared()->setReachable(true);
+    enSalaConRival(false);
+    elRival().abandonar();
+    advance(0.2);
+    for (int i = 0; i < 5; ++i) cliente().service();
+    PartidaLive* p = duelo(false);
+    p->setMiTurno(0);
+    t = PantallaTablero::create(p);
+    ASSERT_NE(t, nullptr);
+    eng::Director::instance().runWithScene(Alertas::escenaCon(t));
+    advance(3.2);
+    advance(30.0);
+    ASSERT_TRUE(popupShowing()) << "not left waiting";
+    EXPECT_EQ(popup().image(), "alerta_opo_retirado.png");
+    EXPECT_FALSE(logged("onAbandonado")) << "no leave event reached the board";
+    acceptPopup();
+    advance(0.5);
+    ASSERT_TRUE(settleHttp());
+    advance(1.0);
+    EXPECT_NE(showing<PrincipalPrueba>(), nullptr);
+}
