@@ -217,7 +217,12 @@ TEST_F(DueloAutoTest, AWholeBotDuelEndsOnTheLadderWithItsRecord) {
     EXPECT_EQ(lostMarks(), (BoardKit::Vidas{0, 1})) << "the bot lost its one life";
     EXPECT_EQ(popup().image(), "alerta_ganar_partida.png");
     EXPECT_EQ(subidas().size(), 0u) << "nothing is uploaded before the presenter ends";
-    advance(3.1);
+    // The back key of a decided duel leaves the final upload to do its work.
+    pressBack();
+    advance(0.5);
+    EXPECT_NE(popup().text(), texto("abandonar")) << "no abandon is asked";
+    EXPECT_EQ(tablero->accionAlerta, PantallaJuegoBase::NUEVO_CONTRARIO);
+    advance(2.6);
     ASSERT_TRUE(settleHttp());
     advance(0.3);
     auto* despues = showing<EscaleraPrueba>();
@@ -232,4 +237,44 @@ TEST_F(DueloAutoTest, AWholeBotDuelEndsOnTheLadderWithItsRecord) {
     rapidjson::Document up = parse(subidas()[0]);
     EXPECT_EQ(up["duelosGanados"].GetInt(), 1);
     EXPECT_EQ(up["idContrario"].GetInt(), bot.idUsuario);
+}
+
+// The back key during a bot duel asks whether to abandon: cancelling goes on, confirming
+// stops the clock and every pending step of the bot at once and returns to the ladder.
+TEST_F(DueloAutoTest, TheBackKeyOfABotDuelAsksAndAnAbandonStopsTheBot) {
+    for (bool confirmar : {false, true}) {
+        SCOPED_TRACE(confirmar ? "confirmed" : "cancelled");
+        EscaleraPrueba::creadas = 0;
+        auto* p = new PartidaLive();
+        p->deserialize(respuestaPara(PartidaAuto::tablaContrariosAuto[0]).c_str());
+        PartidaAuto::prepararDuelo(*p, nullptr, 1);
+        eng::Director::instance().runWithScene(PantallaTableroAuto::createScene(p));
+        frame();
+        advance(3.2);
+        tapPass();
+        advance(3.2);  // the bot's rebound: its answer is pending
+        ASSERT_FALSE(keyboardShown());
+        const std::string cajas = boxes();
+        pressBack();
+        frame();
+        ASSERT_TRUE(popupShowing());
+        EXPECT_EQ(popup().text(), texto("abandonar"));
+        auto* tablero = showing<PantallaTableroAuto>();
+        ASSERT_NE(tablero, nullptr);
+        if (!confirmar) {
+            cancelPopup();
+            advance(0.5);
+            EXPECT_TRUE(tablero->accionAlerta.empty());
+            continue;
+        }
+        answerPopup("aceptar");
+        advance(0.5);
+        EXPECT_FALSE(tablero->relojEnMarcha());
+        advance(12.0);
+        EXPECT_EQ(boxes(), cajas) << "the bot types nothing more";
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        EXPECT_NE(showing<EscaleraPrueba>(), nullptr);
+        EXPECT_EQ(EscaleraPrueba::creadas, 1);
+    }
 }
