@@ -264,3 +264,53 @@ TEST_F(DueloVivoTest, AFriendGoneBeforeTheBoardEndsTheDuelAtHisTimeOut) {
     advance(1.0);
     EXPECT_NE(showing<PrincipalPrueba>(), nullptr);
 }
+
+// What the other device sends once the duel is decided, or out of its phase, changes
+// nothing: a late result costs no life, a "put the question" restarts no clock.
+TEST_F(DueloVivoTest, ADecidedDuelIgnoresLateMoves) {
+    abrirDuelo(true, 3, 1, 0);
+    // Mid-question: event 10 puts nothing and keeps the clock as it runs.
+    advance(2.0);
+    const std::string pregunta = question();
+    elRival().ponerPregunta();
+    advance(0.1);
+    EXPECT_EQ(question(), pregunta);
+    EXPECT_LT(t->tiempo, 28.0f) << "the clock was not restarted";
+    elRival().movimiento(false);
+    advance(3.2);
+    tapKeys(respuestaEnTablero());
+    advance(0.1);
+    ASSERT_TRUE(t->abandonadoYo) << "decided";
+    elRival().movimiento(true);
+    elRival().ponerPregunta();
+    advance(0.5);
+    EXPECT_EQ(t->datosPartidaLive->getVidas1(), 3) << "a late result costs no life";
+    EXPECT_FALSE(t->preguntaEnCurso());
+    EXPECT_FALSE(t->relojEnMarcha());
+}
+
+// A miss between two questions (the player back after more than 5 s away while the
+// next question is pending) puts that question once, not twice.
+TEST_F(DueloVivoTest, AMissBetweenQuestionsPutsTheNextQuestionOnce) {
+    abrirDuelo(true, 3, 3, 0);
+    elRival().movimiento(true);
+    advance(0.5);  // the player's next question is pending
+    clearLog();
+    goBackground();
+    eng::Device::setUnixTime(testkit::kStartUnixTime + 60);
+    goForeground();
+    advance(8.0);
+    EXPECT_EQ(loggedCount("nueva pregunta"), 1u);
+}
+
+// The back key while the connection overlay shows leaves the overlay alone.
+TEST_F(DueloVivoTest, TheBackKeyLeavesTheConnectionOverlayAlone) {
+    abrirDuelo(false);
+    elRival().inactivo();
+    advance(0.5);
+    ASSERT_NE(findByTag(Alertas::TAG_POPUP_333), nullptr) << "the connection overlay";
+    pressBack();
+    advance(0.5);
+    EXPECT_NE(findByTag(Alertas::TAG_POPUP_333), nullptr) << "still there";
+    EXPECT_TRUE(t->hayPopup);
+}
