@@ -16,6 +16,7 @@
 #include "match/PantallaTableroAuto.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -54,6 +55,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    ponerPantallasEstadisticas();
     // The duel boards, each taking its duel's record over.
     Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
     Pantallas::setTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
