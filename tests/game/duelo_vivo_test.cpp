@@ -314,3 +314,20 @@ TEST_F(DueloVivoTest, TheBackKeyLeavesTheConnectionOverlayAlone) {
     EXPECT_NE(findByTag(Alertas::TAG_POPUP_333), nullptr) << "still there";
     EXPECT_TRUE(t->hayPopup);
 }
+
+// The rematch button of a friend duel's end screen looks for the friend again.
+TEST_F(DueloVivoTest, TheRematchButtonLooksForTheFriendAgain) {
+    abrirDuelo(false, 3, 1, 0);
+    elRival().movimiento(false);
+    advance(3.2);
+    tapKeys(respuestaEnTablero());
+    advance(3.1);
+    ASSERT_TRUE(settleHttp());
+    advance(1.0);
+    ASSERT_NE(t->capaFinDuelo, nullptr);
+    tapImage("bt_verde.png");
+    EXPECT_TRUE(t->haylobby) << "the opponent search, with the friend's name";
+    EXPECT_TRUE(t->abandonadoYo);
+    EXPECT_TRUE(logged("mostrarAlertaLobby 0 rival"));
+    EXPECT_NE(cliente().state(), rt::Disconnected) << "connecting to look for the friend's room";
+}
