@@ -12,6 +12,7 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaPartida.h"
 #include "match/PantallaTablero.h"
 #include "match/PantallaTableroAuto.h"
 #include "model/Constantes.h"
@@ -53,8 +54,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
     // The duel boards, each taking its duel's record over.
     Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
