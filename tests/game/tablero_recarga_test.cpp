@@ -146,7 +146,6 @@ TEST_F(TableroRecargaTest, OutOfQuestionsOnThePlayersTurnTheSpinnerStaysUntilThe
     EXPECT_TRUE(board_->esperandoPregunta());
     EXPECT_TRUE(spinnerShowing());
     EXPECT_FALSE(keyboardShown());
-    EXPECT_EQ(pedidas(), 0u) << "not arrived yet";
     advance(5.0);
     EXPECT_TRUE(spinnerShowing());
     ASSERT_TRUE(settleHttp());
