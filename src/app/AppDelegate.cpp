@@ -14,6 +14,8 @@
 #include "eng/scene.h"
 #include "match/PantallaJugarSolo.h"
 #include "match/PantallaPartida.h"
+#include "match/PantallaTablero.h"
+#include "match/PantallaTableroAuto.h"
 #include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
@@ -59,6 +61,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
+    // The duel boards, each taking its duel's record over.
+    Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
+    Pantallas::setTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
     Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
     Pantallas::setTableroSolo([](PartidaLive* partida) { return PantallaTableroSolo::createScene(partida); });
 

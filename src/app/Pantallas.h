@@ -7,8 +7,8 @@
 // never overwrites it. Until a factory is set, a route leads to an empty placeholder scene
 // and a log line says so, so no route dead-ends.
 //
-// The routes that hand a match record on (the ladder, the live and solo boards) take it over:
-// the screen made owns it, and without a screen the record is released here.
+// The routes that hand a match record on (the ladder, the live, bot duel and solo boards)
+// take it over: the screen made owns it, and without a screen the record is released here.
 #include <functional>
 
 namespace eng {
@@ -29,6 +29,7 @@ public:
     static void setJugarSolo(Fabrica fabrica);
     static void setPartida(FabricaConPartida fabrica);
     static void setTablero(FabricaConPartida fabrica);
+    static void setTableroAuto(FabricaConPartida fabrica);
     static void setTableroSolo(FabricaConPartida fabrica);
 
     // A stand-in that takes precedence over the game's own screen (tests); an empty
@@ -38,6 +39,7 @@ public:
     static void sustituirJugarSolo(Fabrica fabrica);
     static void sustituirPartida(FabricaConPartida fabrica);
     static void sustituirTablero(FabricaConPartida fabrica);
+    static void sustituirTableroAuto(FabricaConPartida fabrica);
     static void sustituirTableroSolo(FabricaConPartida fabrica);
 
     // A new scene of the entry screen / the main screen / the solo entry screen
@@ -46,10 +48,12 @@ public:
     static eng::Scene* entrada();
     static eng::Scene* principal();
     static eng::Scene* jugarSolo();
-    // The ladder screen with this ladder, the live duel board with this duel, and the
-    // solo board with this solo game.
+    // The ladder screen with this ladder, and the live duel board with this duel.
     static eng::Scene* partida(PartidaLive* partida);
     static eng::Scene* tablero(PartidaLive* partida);
+    // The bot duel board with this duel.
+    static eng::Scene* tableroAuto(PartidaLive* partida);
+    // The solo board with this solo game.
     static eng::Scene* tableroSolo(PartidaLive* partida);
 
     // No screen and no stand-in at all (test set-up).

@@ -103,7 +103,6 @@ void PantallaTableroBase::escribirLetraAutomata(unsigned fallo) {
 }
 
 void PantallaTableroBase::trasRespuestaAutomata(unsigned fallo) {
-    eng::log("respuesta del contrario auto %s", respuestaMedia.c_str());
     if (respuestaMedia == respuesta) {
         eng::log("acertamos");
         onAcertado();

@@ -235,10 +235,10 @@ void PantallaTableroBase::destellar(const eng::Color3B& color) {
 }
 
 void PantallaTableroBase::rellenarCasillasRespuesta() {
-    // The template only: the answer itself stays out of the log.
-    eng::log("rellenarCasillasRespuesta %s", respuestaMedia.c_str());
     const Casillas::Relleno relleno = Casillas::rellenar(respuesta, respuestaMedia);
     posLetrasFaltan = relleno.faltan;
+    // Neither text: once shown whole, the template is the answer, which stays out of the log.
+    eng::log("rellenarCasillasRespuesta %u por escribir", static_cast<unsigned>(posLetrasFaltan.size()));
     for (int i = 0; i < NUM_CASILLAS; ++i) {
         eng::Sprite* casilla = casillas[i];
         const Casillas::Casilla& c = relleno.casillas[i];
@@ -346,7 +346,7 @@ void PantallaTableroBase::ponerNuevaPregunta() {
     respuesta = q->getRespuesta();
     respuestaMedia = q->getRespuestaMedia();
     lblPregunta->setString(q->getPregunta());
-    eng::log("nueva pregunta %s", q->getPregunta());
+    eng::log("nueva pregunta %s (%s)", q->getPregunta(), q->getRespuestaMedia());
     q->release();
 
     enCurso_ = true;

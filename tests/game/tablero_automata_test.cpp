@@ -240,4 +240,7 @@ TEST_F(TableroAutomataTest, AWholeDuelAgainstTheBotFromTheFirstQuestionToTheEndP
         if (d.HasMember("preguntasAcertadas")) acertadas += d["preguntasAcertadas"].GetInt();
     }
     EXPECT_EQ(acertadas, preguntasDelJugador) << "every question the player answered is counted once";
+    for (const std::string& l : logLines()) {
+        for (const Q& q : largas) EXPECT_EQ(l.find(q.respuesta), std::string::npos) << "an answer in the log: " << l;
+    }
 }

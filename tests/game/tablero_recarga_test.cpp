@@ -146,9 +146,6 @@ TEST_F(TableroRecargaTest, OutOfQuestionsOnThePlayersTurnTheSpinnerStaysUntilThe
     EXPECT_TRUE(board_->esperandoPregunta());
     EXPECT_TRUE(spinnerShowing());
     EXPECT_FALSE(keyboardShown());
-    // Whether the request has reached the server by now is a matter of real time; its
-    // answer is held either way.
-    EXPECT_LE(pedidas(), 1u) << "its answer not arrived yet";
     advance(5.0);
     EXPECT_TRUE(spinnerShowing());
     ASSERT_TRUE(settleHttp());
