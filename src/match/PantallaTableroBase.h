@@ -197,8 +197,6 @@ protected:
     void presentar(const char* imagen);
     // Removes the keyboard message; nothing when none is shown.
     void quitarMensajeTeclado();
-    // A board whose own rules end the question (the solo board) says so here.
-    void preguntaTerminada() { enCurso_ = false; }
     // The bot plays the opponent on this board.
     bool juegaAutomata() const { return !tiempoReal || contrarioAutomata; }
 
