@@ -12,6 +12,7 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaPartida.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallasEstadisticas.h"
@@ -51,8 +52,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());
