@@ -177,6 +177,10 @@ public:
 
 protected:
     PantallaTableroBase();
+    // Every box flashes four times in that colour (a right answer, the answer shown).
+    void destellar(const eng::Color3B& color);
+    // The question on the board is done with (a board that decides results itself).
+    void preguntaTerminada() { enCurso_ = false; }
     ~PantallaTableroBase() override;
 
     // The scene base's initialisation, the match base's, then this board's event slots.
@@ -221,7 +225,6 @@ private:
     // The index of the first entry of posLetrasFaltan still blank, or -1.
     int primeraLibre() const;
     void comprobarRespuesta();
-    void destellar(const eng::Color3B& color);
 
     // --- questions ---
     void empezarTurno();
