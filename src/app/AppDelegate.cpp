@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "app/PantallaSplash.h"
+#include "app/Pantallas.h"
 #include "eng/device.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaPrincipal.h"
 #include "model/Constantes.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
@@ -47,6 +49,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     fijarRutasRecursos(eng::Device::language());
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
+
+    // The hub behind the splash's exit for a stored account (a test's stand-in still wins).
+    Pantallas::setPrincipal([] { return PantallaPrincipal::createScene(); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;

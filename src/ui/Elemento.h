@@ -52,6 +52,8 @@ public:
     Elemento& color(const eng::Color3B& c);
     // A black shadow offset (2, -2).
     Elemento& sombra();
+    // A text in another of the shipped faces (resources/fonts.txt) than Alertas::FUENTE.
+    Elemento& fuente(std::string nombre);
     Elemento& boton(std::function<void()> accion);
     Elemento& cierra(int codigo);
     // The same, running `antes` first (once, however often the button is tapped while the
@@ -97,6 +99,7 @@ private:
     bool conColor_ = false;
     eng::Color3B color_;
     bool sombra_ = false;
+    std::string fuente_;
     Toque toque_ = Toque::NINGUNO;
     std::function<void()> accion_;
     int codigo_ = 0;
