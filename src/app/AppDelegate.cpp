@@ -14,6 +14,7 @@
 #include "eng/scene.h"
 #include "match/PantallaPrincipal.h"
 #include "model/Constantes.h"
+#include "screens/PantallaEntrada.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -50,7 +51,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The hub behind the splash's exit for a stored account (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPrincipal([] { return PantallaPrincipal::createScene(); });
 
     director.runWithScene(PantallaSplash::scene());

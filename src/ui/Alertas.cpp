@@ -20,6 +20,7 @@
 #include "model/MensajeError.h"
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
+#include "services/MensajesJava.h"
 #include "services/PublicidadAdmob.h"
 #include "services/Utilidades.h"
 
@@ -55,7 +56,7 @@ void deslizarAReposo(eng::Node* capa) {
 
 const char* const Alertas::FUENTE = "RobotoCondensed-Regular.ttf";
 
-Alertas::Alertas() = default;
+Alertas::Alertas() : loginFB_(MensajesJava::GRUPO_ALERTAS_FB) {}
 
 Alertas::~Alertas() {
     for (Amigo* a : listaAmigos) a->release();
@@ -663,13 +664,13 @@ bool Alertas::tocaNodo(eng::Touch* toque, eng::Node* nodo) {
     return eng::Rect(0, 0, s.width, s.height).containsPoint(p);
 }
 
-void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion) {
+void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion, bool pulsa) {
     if (!boton) return;
     eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
-    l->onTouchBegan = [this, boton, accion = std::move(accion)](eng::Touch* t, eng::Event*) {
+    l->onTouchBegan = [this, boton, pulsa, accion = std::move(accion)](eng::Touch* t, eng::Event*) {
         if (toqueRechazado() || !tocaNodo(t, boton)) return false;
-        Utilidades::animacionBoton(boton);
+        if (pulsa) Utilidades::animacionBoton(boton);
         if (accion) accion();
         return true;
     };
@@ -758,7 +759,7 @@ std::vector<eng::Node*> Alertas::ponerElementos(eng::Node* padre, std::initializ
         if (!n) continue;
         if (padre) padre->addChild(n, e.zOrden());
         e.guardarNodo(n);
-        if (e.toque() == Elemento::Toque::ACCION) registrarBoton(n, e.accion());
+        if (e.toque() == Elemento::Toque::ACCION) registrarBoton(n, e.accion(), e.pulsa());
         if (e.toque() == Elemento::Toque::CIERRE) registrarBotonPopup(n, e.codigo(), e.accion());
         hechos.push_back(n);
     }

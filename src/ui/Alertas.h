@@ -36,6 +36,7 @@
 #include "eng/types.h"
 #include "services/HacerPeticion.h"
 #include "ui/Elemento.h"
+#include "ui/LoginFBEnCurso.h"
 #include "ui/PantallaBase.h"
 #include "ui/Retenido.h"
 
@@ -247,6 +248,8 @@ public:
     // The Java layer's answers to "loginFB".
     void loginFBCompleto(eng::Ref* nodo, const eng::Value& valor);
     void loginFBError(eng::Ref* nodo, const eng::Value& valor);
+    // A Facebook log-in failed: the spinner goes and the "error_fb" alert shows.
+    void mostrarErrorFB();
     // The game server's answer to "guardar_id_fb".
     void recivirLoginFBCompleto(eng::HttpClient* client, eng::HttpResponse* response);
     virtual void capturaCompartir(bool ok, const std::string& fichero);
@@ -277,8 +280,8 @@ public:
 
     // Touches: a button of the screen; a tap is refused while a popup or the spinner
     // shows (and the opponent search, with rechazarConLobby), must fall inside the
-    // button, makes it pop, runs the action and is claimed.
-    void registrarBoton(eng::Node* boton, std::function<void()> accion);
+    // button, makes it pop (unless pulsa is false), runs the action and is claimed.
+    void registrarBoton(eng::Node* boton, std::function<void()> accion, bool pulsa = true);
     bool toqueRechazado() const;
     // Whether the touch falls inside the node's own rectangle.
     static bool tocaNodo(eng::Touch* toque, eng::Node* nodo);
@@ -352,15 +355,8 @@ protected:
     ~Alertas() override;
 
 private:
-    // Ends a Facebook log-in that this screen started when the screen goes before the
-    // answer (the answer can no longer reach it).
-    struct GuardaLoginFB {
-        GuardaLoginFB() = default;
-        GuardaLoginFB(const GuardaLoginFB&) = delete;
-        GuardaLoginFB& operator=(const GuardaLoginFB&) = delete;
-        ~GuardaLoginFB();
-    };
-    GuardaLoginFB guardaLoginFB_;
+    // The Facebook log-in this screen runs: ends with the screen at the latest.
+    LoginFBEnCurso loginFB_;
     // The Facebook id sent with "guardar_id_fb".
     std::string idFBEnviado_;
 

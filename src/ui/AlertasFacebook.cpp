@@ -30,57 +30,31 @@
 
 namespace {
 
-// The screen whose log-in is under way (its guard), or null. Only compared, never
-// followed: the screen may be gone.
-const void* g_loginEnCurso = nullptr;
-
 // Seconds the share-success picture stays.
 constexpr float kSegundosCompartido = 1.8f;
 
-
-void terminarLogin() {
-    Constantes::LOGANDO_FB = false;
-    g_loginEnCurso = nullptr;
-}
-
 }  // namespace
-
-Alertas::GuardaLoginFB::~GuardaLoginFB() {
-    // The screen goes before the Java layer answered: the answer will never reach it,
-    // so nothing else would end the log-in.
-    if (g_loginEnCurso == this) {
-        eng::log("Alertas: la pantalla del login de Facebook se ha ido");
-        terminarLogin();
-        platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    }
-}
 
 // ------------------------------------------------------------------ log-in
 
 void Alertas::loginFB() {
     eng::log("Alertas::loginFB");
     mostrarCargando();
-    Constantes::LOGANDO_FB = true;
-    g_loginEnCurso = &guardaLoginFB_;
-    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); });
-    platform::JavaBridge::addCallback(MensajesJava::GRUPO_ALERTAS_FB, MensajesJava::RESPUESTA_LOGIN_FB_ERROR, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { loginFBError(nodo, valor); });
-    MensajesJava::loginFB();
+    loginFB_.empezar(
+        this, [this](eng::Ref* nodo, const eng::Value& valor) { loginFBCompleto(nodo, valor); },
+        [this](eng::Ref* nodo, const eng::Value& valor) { loginFBError(nodo, valor); });
 }
 
 void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
     eng::log("Alertas::loginFBCompleto");
-    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    terminarLogin();
+    loginFB_.terminar();
 
     const std::string idFB = valor.isMap() ? valor.member("idFB").asString() : std::string();
     if (idFB.empty()) {
         // Without an id there is nothing to save: end the log-in as a failed one rather
         // than leave the spinner up for good.
         eng::log("Alertas::loginFBCompleto sin idFB");
-        ocultarCargando();
-        mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
+        mostrarErrorFB();
         return;
     }
     eng::log("idFB %s", idFB.c_str());
@@ -96,10 +70,13 @@ void Alertas::loginFBCompleto(eng::Ref*, const eng::Value& valor) {
 }
 
 void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
+    mostrarErrorFB();
+    loginFB_.terminar();
+}
+
+void Alertas::mostrarErrorFB() {
     ocultarCargando();
     mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
-    platform::JavaBridge::removeGroup(MensajesJava::GRUPO_ALERTAS_FB);
-    terminarLogin();
 }
 
 void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* response) {

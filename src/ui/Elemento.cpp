@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "eng/edit_box.h"
 #include "eng/label.h"
 #include "eng/sprite.h"
 #include "services/Utilidades.h"
@@ -24,6 +25,16 @@ Elemento Elemento::texto(std::string clave, float x, float y, float puntos) {
 Elemento Elemento::literal(std::string texto, float x, float y, float puntos) {
     Elemento e(Tipo::LITERAL, std::move(texto), x, y);
     e.puntos_ = puntos;
+    return e;
+}
+
+Elemento Elemento::campo(std::string clavePlaceholder, float x, float y, float ancho, float alto, int maxLongitud,
+                         int tipo) {
+    Elemento e(Tipo::CAMPO, std::move(clavePlaceholder), x, y);
+    e.conCaja_ = true;
+    e.caja_ = eng::Size(ancho, alto);
+    e.maxLongitud_ = maxLongitud;
+    e.tipoCampo_ = tipo;
     return e;
 }
 
@@ -72,6 +83,10 @@ Elemento& Elemento::boton(std::function<void()> accion) {
     accion_ = std::move(accion);
     return *this;
 }
+Elemento& Elemento::sinPulsacion() {
+    pulsa_ = false;
+    return *this;
+}
 Elemento& Elemento::cierra(int codigo) {
     toque_ = Toque::CIERRE;
     codigo_ = codigo;
@@ -103,6 +118,10 @@ eng::Node* Elemento::crear() const {
             nodo = label;
             break;
         }
+        case Tipo::CAMPO:
+            nodo = Utilidades::campoInput(Utilidades::obtenerCadenaIdioma(contenido_), posicion_, caja_,
+                                          maxLongitud_, tipoCampo_);
+            break;
     }
     if (!nodo) return nullptr;
     nodo->setPosition(posicion_);

@@ -27,6 +27,7 @@ public:
         FRAME,    // a frame of a loaded sprite sheet (an image file of that name when none)
         TEXTO,    // the text of a key in the device language
         LITERAL,  // a text shown as given
+        CAMPO,    // an edit box (Utilidades::campoInput) whose placeholder is the text of a key
     };
     // What a tap on the element does.
     enum class Toque {
@@ -39,6 +40,10 @@ public:
     static Elemento frame(std::string nombre, float x, float y);
     static Elemento texto(std::string clave, float x, float y, float puntos);
     static Elemento literal(std::string texto, float x, float y, float puntos);
+    // An edit box of that size holding at most `maxLongitud` characters; `tipo` as
+    // Utilidades::campoInput takes it (1 masked, 2 e-mail keyboard, else plain text).
+    static Elemento campo(std::string clavePlaceholder, float x, float y, float ancho, float alto, int maxLongitud,
+                          int tipo);
 
     Elemento& z(int valor);
     Elemento& tag(int valor);
@@ -55,6 +60,8 @@ public:
     // A text in another of the shipped faces (resources/fonts.txt) than Alertas::FUENTE.
     Elemento& fuente(std::string nombre);
     Elemento& boton(std::function<void()> accion);
+    // A button that does not pop when tapped.
+    Elemento& sinPulsacion();
     Elemento& cierra(int codigo);
     // The same, running `antes` first (once, however often the button is tapped while the
     // popup closes). Such a button claims its touch: `antes` may clear hayPopup, and the
@@ -73,6 +80,7 @@ public:
     Tipo tipo() const { return tipo_; }
     Toque toque() const { return toque_; }
     const std::function<void()>& accion() const { return accion_; }
+    bool pulsa() const { return pulsa_; }
     int codigo() const { return codigo_; }
     int zOrden() const { return z_; }
     const std::string& contenido() const { return contenido_; }
@@ -102,7 +110,10 @@ private:
     std::string fuente_;
     Toque toque_ = Toque::NINGUNO;
     std::function<void()> accion_;
+    bool pulsa_ = true;
     int codigo_ = 0;
+    int maxLongitud_ = 0;
+    int tipoCampo_ = 0;
     std::function<void(eng::Node*)> guardar_;
 };
 

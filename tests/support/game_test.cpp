@@ -8,6 +8,7 @@
 #include "services/Chistes.h"
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
+#include "ui/LoginFBEnCurso.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void olvidarEstadoDelJuego() {
     Utilidades::olvidarDiccionario();
     Pantallas::reset();
     Constantes::reiniciar();
+    LoginFBEnCurso::olvidar();
     BDLocal::observarEscrituras(nullptr);
     BDLocal::olvidarValoresEnMemoria();
     Despliegue::recargar();
