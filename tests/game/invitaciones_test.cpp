@@ -206,6 +206,14 @@ TEST_F(InvitacionesTest, TheConnectionStepNeverLeavesTheSpinnerUp) {
     EXPECT_FALSE(principal->hayCargando);
     EXPECT_TRUE(logged("no ramdom invitacion")) << "the search ran once the room was left";
 
+    // A search already under way: its own answer ends the wait.
+    sesion()->joinRandomRoom(false, "nadie", "");
+    ASSERT_EQ(cliente().state(), rt::Joining);
+    principal->conectarPhoton();
+    EXPECT_TRUE(principal->hayCargando);
+    advance(1.0);
+    EXPECT_FALSE(principal->hayCargando);
+
     // A connection that cannot be made.
     ObjPhoton::reset();
     rt::Service::shared()->setReachable(false);

@@ -268,3 +268,26 @@ TEST_F(PrincipalTest, TheSplashLeadsAStoredAccountToTheHub) {
     EXPECT_NE(showing<PantallaPrincipal>(), nullptr);
     EXPECT_NE(findByImage("bt_jugar.png"), nullptr);
 }
+
+TEST_F(PrincipalTest, CreationRegistersPreloadsAnAdAndTurnsInGameVibrationOn) {
+    struct Caso {
+        const char* vibracion;  // stored text, nullptr: none
+        bool queda;
+    };
+    const Caso casos[] = {{nullptr, true}, {"false", false}, {"true", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.vibracion ? c.vibracion : "none");
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO, c.vibracion ? c.vibracion : "");
+        BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, kMiId);
+        Constantes::ORDEN_PUBLICIDAD = "1,2";
+        const int antes = BDLocal::obtenerPubliCompleta();
+        java.clear();
+        abrirPrincipal();
+        EXPECT_EQ(BDLocal::getBoolForKey(BDLocal::BD_LOCAL_VIBRACION_JUEGO), c.queda);
+        EXPECT_EQ(java.sent("registrarGCM"), 1u);
+        EXPECT_EQ(java.last("registrarGCM").asMap().at("idUsuario").asString(), std::to_string(kMiId));
+        ASSERT_EQ(java.sent("cargarPublicidadCompleta"), 1u);
+        EXPECT_EQ(java.last("cargarPublicidadCompleta").asMap().at("ordenPublicidad").asString(), "1,2");
+        EXPECT_EQ(BDLocal::obtenerPubliCompleta(), antes + 1);
+    }
+}
