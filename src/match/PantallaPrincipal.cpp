@@ -67,9 +67,9 @@ eng::Action* latido() {
 
 PantallaPrincipal::~PantallaPrincipal() {
     platform::JavaBridge::removeGroup(MensajesJava::GRUPO_REFRESCAR);
-    eng::EventDispatcher* d = eng::Director::instance().getEventDispatcher();
-    if (listenerPartidaRealAmigo) d->removeEventListener(listenerPartidaRealAmigo);
-    d->removeCustomEventListeners(EVENTO_PARTIDA_REAL_AMIGO);
+    // Only its own listener: a hub that replaces this one has registered its own already.
+    if (listenerPartidaRealAmigo)
+        eng::Director::instance().getEventDispatcher()->removeEventListener(listenerPartidaRealAmigo);
     if (LoadBalancingListener* lbl = sesion()) lbl->vaciarSlotsDe(this);
     if (respuestaPublicidad) respuestaPublicidad->release();
     respuestaPublicidad = nullptr;

@@ -341,3 +341,14 @@ TEST_F(InvitacionesTest, TheChallengeKeepsNoReferenceToThePickersBean) {
     advance(0.5);  // the autorelease pool drains; the hub reads nothing of it any more
     EXPECT_TRUE(enSala());
 }
+
+TEST_F(InvitacionesTest, AHubThatReplacesAnotherKeepsHearingChallenges) {
+    bringRealtimeTo(rt::JoinedLobby);
+    abrirPrincipal();
+    abrirPrincipal();  // the first goes once the second is on show
+    advance(0.5);
+    retar("rival", "es");
+    advance(0.5);
+    EXPECT_TRUE(principal->haylobby);
+    EXPECT_TRUE(enSala());
+}
