@@ -70,6 +70,7 @@ PantallaPrincipal::~PantallaPrincipal() {
     // Only its own listener: a hub that replaces this one has registered its own already.
     if (listenerPartidaRealAmigo)
         eng::Director::instance().getEventDispatcher()->removeEventListener(listenerPartidaRealAmigo);
+    listenerPartidaRealAmigo = nullptr;
     if (LoadBalancingListener* lbl = sesion()) lbl->vaciarSlotsDe(this);
     if (respuestaPublicidad) respuestaPublicidad->release();
     respuestaPublicidad = nullptr;

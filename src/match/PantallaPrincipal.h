@@ -29,7 +29,9 @@
 // screen has filled it since.
 #include <string>
 
+#include "eng/event.h"
 #include "ui/Alertas.h"
+#include "ui/Retenido.h"
 
 namespace eng {
 class EventListenerCustom;
@@ -67,7 +69,8 @@ public:
     eng::Sprite* btIdiomaEn = nullptr;
     eng::Sprite* btSonido = nullptr;
     eng::Sprite* btLogros = nullptr;
-    eng::EventListenerCustom* listenerPartidaRealAmigo = nullptr;
+    // Held: the dispatcher may let go of it first (a reset of every listener).
+    Retenido<eng::EventListenerCustom> listenerPartidaRealAmigo;
 
     // Lays the hub out and starts the realtime connection.
     void mostrarPantalla();
