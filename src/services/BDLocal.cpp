@@ -3,7 +3,10 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
+#include "eng/file_utils.h"
 #include "eng/log.h"
 #include "eng/settings_store.h"
 #include "services/Despliegue.h"
@@ -227,6 +230,27 @@ bool BDLocal::escribirValoresInicialesSiFaltan(FormaValoresIniciales forma) {
     }
     escribir(BD_LOCAL_VALORES_INICIALES, "true");
     return true;
+}
+
+bool BDLocal::borrarTodoSalvo(std::initializer_list<const char*> conservar) {
+    std::vector<std::pair<const char*, std::string>> guardados;
+    for (const char* key : conservar) {
+        std::string texto;
+        if (leer(key, texto)) guardados.emplace_back(key, std::move(texto));
+    }
+    if (auto* enMemoria = valoresSinClave()) {
+        enMemoria->clear();
+    } else {
+        eng::SettingsStore::instance().clearAndDeleteFile();
+    }
+    bool escrito = true;
+    for (const auto& [key, texto] : guardados) escrito &= escribir(key, texto);
+    if (valoresSinClave()) return escrito;
+    // Each write replaces the whole file; with nothing written the file must be gone.
+    const std::string fichero = eng::SettingsStore::instance().filePath();
+    const bool limpio = guardados.empty() ? !eng::FileUtils::instance().isFileExist(fichero) : escrito;
+    if (!limpio) eng::log("BDLocal: ERROR: %s still holds the values of before", fichero.c_str());
+    return limpio;
 }
 
 void BDLocal::observarEscrituras(ObservadorEscritura o) { observador() = std::move(o); }

@@ -8,6 +8,7 @@
 // Stored forms: booleans "true" / "false", integers "%d", texts as they are. A stored
 // value that cannot be deciphered reads as missing; missing reads as false, -1 or "".
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 class BDLocal {
@@ -86,6 +87,12 @@ public:
 
     // Whether a stored value is present and deciphers (a damaged one counts as absent).
     static bool hayValor(const char* key);
+
+    // Log-out: forgets every stored value but those of the keys in `conservar` (the
+    // device's own), through the store itself, so they are gone from memory at once and
+    // from the file with them. Answers whether the file now holds the kept values and
+    // nothing else (false, and logged, when it could not be deleted or written again).
+    static bool borrarTodoSalvo(std::initializer_list<const char*> conservar);
 
     // Tests: called with the key in the clear before each write reaches the store.
     using ObservadorEscritura = std::function<void(const std::string& key)>;

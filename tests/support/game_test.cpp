@@ -4,6 +4,7 @@
 #include "model/Constantes.h"
 #include "platform/realtime/service.h"
 #include "realtime/ObjPhoton.h"
+#include "screens/PantallasCuenta.h"
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
 #include "services/Despliegue.h"
@@ -20,6 +21,7 @@ void olvidarEstadoDelJuego() {
     Chistes::destruirInstancia();
     Utilidades::olvidarDiccionario();
     Pantallas::reset();
+    PantallasCuenta::reset();
     Constantes::reiniciar();
     LoginFBEnCurso::olvidar();
     BDLocal::observarEscrituras(nullptr);
