@@ -61,33 +61,16 @@ ListView* ListView::create() {
 }
 
 bool ListView::init() {
-    if (!Node::init()) return false;
-    // Placed by its lower-left corner, as layers are.
-    setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    if (!ScrollArea::init()) return false;
     inner_ = Node::create();
     inner_->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     addChild(inner_);
-
-    auto* l = EventListenerTouchOneByOne::create();
-    l->setSwallowTouches(true);
-    l->onTouchBegan = [this](Touch* t, Event*) { return touchBegan(t); };
-    l->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
-    l->onTouchEnded = [this](Touch* t, Event*) { touchEnded(t, false); };
-    l->onTouchCancelled = [this](Touch* t, Event*) { touchEnded(t, true); };
-    Director::instance().getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, this);
     return true;
 }
 
 ListView::~ListView() {
-    forgetTouch();
     for (Node* item : items_) item->release();
     items_.clear();
-}
-
-void ListView::onExit() {
-    hold(pressed_, false);
-    forgetTouch();
-    Node::onExit();
 }
 
 void ListView::setBackGroundImage(const std::string& file) {
@@ -236,14 +219,6 @@ void ListView::cull(Node* item) {
     item->setVisible(box.getMaxY() + shift > 0 && box.getMinY() + shift < view);
 }
 
-Rect ListView::getViewRect() const { return getWorldBoundingBox(); }
-
-bool ListView::isPointInView(const Vec2& worldPoint) const {
-    const Vec2 p = convertToNodeSpace(worldPoint);
-    const Size& s = getContentSize();
-    return Rect(0, 0, s.width, s.height).containsPoint(p);
-}
-
 bool ListView::isItemInView(long index) const {
     Node* item = getItem(index);
     return item && item->isVisible();
@@ -261,19 +236,7 @@ long ListView::itemAt(const Vec2& worldPoint) const {
     return -1;
 }
 
-bool ListView::isTap(const Touch* touch) const {
-    if (!touch || touch != touch_ || scrolling_) return false;
-    return touch->getLocation().distance(touch->getStartLocation()) <= SCROLL_THRESHOLD;
-}
-
-bool ListView::touchBegan(Touch* touch) {
-    if (!touchEnabled_ || !isPointInView(touch->getLocation())) return false;
-    // One finger at a time: a new one takes over from any other.
-    hold(pressed_, false);
-    forgetTouch();
-    touch->retain();
-    touch_ = touch;
-    scrolling_ = false;
+void ListView::touchStarted(Touch* touch) {
     offsetAtStart_ = offset_;
     pressed_ = itemAt(touch->getLocation());
     if (pressed_ >= 0) {
@@ -281,41 +244,30 @@ bool ListView::touchBegan(Touch* touch) {
         hold(pressed_, true);
         report(EventType::ON_SELECTED_ITEM_START);
     }
-    return true;
 }
 
-void ListView::touchMoved(Touch* touch) {
-    if (touch != touch_) return;
-    if (!scrolling_ && touch->getLocation().distance(touch->getStartLocation()) > SCROLL_THRESHOLD) {
-        scrolling_ = true;
-        hold(pressed_, false);
-        pressed_ = -1;
-    }
-    if (scrolling_) setScrollOffset(offsetAtStart_ + (touch->getLocation().y - touch->getStartLocation().y));
+void ListView::scrollStarted() {
+    hold(pressed_, false);
+    pressed_ = -1;
 }
 
-void ListView::touchEnded(Touch* touch, bool cancelled) {
-    if (touch != touch_) return;
-    // The finger may have moved once more on its way up.
-    if (!cancelled && !scrolling_) touchMoved(touch);
+void ListView::dragged(const Vec2& moved) { setScrollOffset(offsetAtStart_ + moved.y); }
+
+void ListView::touchFinished(Touch* touch, bool cancelled) {
     const long pressed = pressed_;
     hold(pressed, false);
-    const bool pick = !cancelled && !scrolling_ && pressed >= 0 && itemAt(touch->getLocation()) == pressed;
+    const bool pick = !cancelled && !isScrolling() && pressed >= 0 && itemAt(touch->getLocation()) == pressed;
     pressed_ = -1;
+    // Still following the touch, so the handler can ask which touch picked.
     if (pick) {
-        // Still following the touch, so the handler can ask which touch picked.
         selected_ = pressed;
         report(EventType::ON_SELECTED_ITEM_END);
     }
-    forgetTouch();
 }
 
-void ListView::forgetTouch() {
+void ListView::touchDropped() {
+    hold(pressed_, false);
     pressed_ = -1;
-    if (touch_) {
-        touch_->release();
-        touch_ = nullptr;
-    }
 }
 
 void ListView::hold(long index, bool held) {

@@ -21,7 +21,7 @@
 #include "eng/file_utils.h"
 #include "eng/label.h"
 #include "eng/layer.h"
-#include "eng/list_view.h"
+#include "eng/scroll_area.h"
 #include "eng/log.h"
 #include "eng/main_queue.h"
 #include "eng/node.h"
@@ -408,11 +408,12 @@ private:
         if (!n->isVisibleInTree()) return;
         const double alpha = n->effectiveOpacity() / 255.0;
         if (alpha <= 0) return;
-        // A list shows its rows only inside its own area, as the screen does.
+        // A list or a scroll view shows what it holds only inside its own area, as the
+        // screen does.
         bool clipped = false;
         for (Node* p = n->getParent(); p; p = p->getParent()) {
-            if (auto* list = dynamic_cast<ListView*>(p)) {
-                const Rect r = list->getViewRect();
+            if (auto* area = dynamic_cast<ScrollArea*>(p)) {
+                const Rect r = area->getViewRect();
                 if (!clipped) {
                     cairo_save(cr_);
                     cairo_set_matrix(cr_, &base_);

@@ -15,6 +15,8 @@
 #include "match/PantallaPrincipal.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallaMenu.h"
+#include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
 
@@ -54,6 +56,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The game's own screens behind the splash's exits (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPrincipal([] { return PantallaPrincipal::createScene(); });
+    Pantallas::setMenu([] { return PantallaMenu::createScene(); });
+    ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());
     return true;

@@ -20,7 +20,6 @@ struct Rutas {
     Ruta<Pantallas::Fabrica> principal{nullptr, nullptr, "main"};
     Ruta<Pantallas::Fabrica> jugarSolo{nullptr, nullptr, "solo entry"};
     Ruta<Pantallas::Fabrica> menu{nullptr, nullptr, "menu"};
-    Ruta<Pantallas::Fabrica> logros{nullptr, nullptr, "achievements"};
     Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
     Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
 };
@@ -63,7 +62,6 @@ void Pantallas::setEntrada(Fabrica fabrica) { rutas().entrada.propia = std::move
 void Pantallas::setPrincipal(Fabrica fabrica) { rutas().principal.propia = std::move(fabrica); }
 void Pantallas::setJugarSolo(Fabrica fabrica) { rutas().jugarSolo.propia = std::move(fabrica); }
 void Pantallas::setMenu(Fabrica fabrica) { rutas().menu.propia = std::move(fabrica); }
-void Pantallas::setLogros(Fabrica fabrica) { rutas().logros.propia = std::move(fabrica); }
 void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
 void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
 
@@ -71,7 +69,6 @@ void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = 
 void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
 void Pantallas::sustituirJugarSolo(Fabrica fabrica) { rutas().jugarSolo.sustituta = std::move(fabrica); }
 void Pantallas::sustituirMenu(Fabrica fabrica) { rutas().menu.sustituta = std::move(fabrica); }
-void Pantallas::sustituirLogros(Fabrica fabrica) { rutas().logros.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPartida(FabricaConPartida fabrica) { rutas().partida.sustituta = std::move(fabrica); }
 void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.sustituta = std::move(fabrica); }
 
@@ -79,7 +76,6 @@ eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
 eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
 eng::Scene* Pantallas::jugarSolo() { return crear(rutas().jugarSolo); }
 eng::Scene* Pantallas::menu() { return crear(rutas().menu); }
-eng::Scene* Pantallas::logros() { return crear(rutas().logros); }
 eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
 eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
 

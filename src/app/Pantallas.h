@@ -28,7 +28,6 @@ public:
     static void setPrincipal(Fabrica fabrica);
     static void setJugarSolo(Fabrica fabrica);
     static void setMenu(Fabrica fabrica);
-    static void setLogros(Fabrica fabrica);
     static void setPartida(FabricaConPartida fabrica);
     static void setTablero(FabricaConPartida fabrica);
 
@@ -38,7 +37,6 @@ public:
     static void sustituirPrincipal(Fabrica fabrica);
     static void sustituirJugarSolo(Fabrica fabrica);
     static void sustituirMenu(Fabrica fabrica);
-    static void sustituirLogros(Fabrica fabrica);
     static void sustituirPartida(FabricaConPartida fabrica);
     static void sustituirTablero(FabricaConPartida fabrica);
 
@@ -48,9 +46,8 @@ public:
     static eng::Scene* entrada();
     static eng::Scene* principal();
     static eng::Scene* jugarSolo();
-    // The menu screen and the achievements screen.
+    // The menu screen.
     static eng::Scene* menu();
-    static eng::Scene* logros();
     // The ladder screen with this ladder, and the live duel board with this duel.
     static eng::Scene* partida(PartidaLive* partida);
     static eng::Scene* tablero(PartidaLive* partida);

@@ -18,6 +18,7 @@
 #include "model/Usuario.h"
 #include "platform/java_bridge.h"
 #include "realtime/ObjPhoton.h"
+#include "screens/PantallasCuenta.h"
 #include "services/BDLocal.h"
 #include "services/HacerPeticion.h"
 #include "services/ImagenFB.h"
@@ -122,7 +123,9 @@ void PantallaPrincipal::mostrarPantalla() {
         Elemento::imagen("fondo_oscuro_portada.png", 240, y - 65),
         Elemento::imagen("ico_ajustes_portada.png", 80, y).boton([] { irA(Pantallas::menu()); }),
         Elemento::texto("menu", 80, y - 60, 26).sombra(),
-        Elemento::imagen("ico_logros_portada.png", 240, y).boton([] { irA(Pantallas::logros()); }).en(&btLogros),
+        Elemento::imagen("ico_logros_portada.png", 240, y)
+            .boton([] { irA(PantallasCuenta::crear(PantallasCuenta::Ruta::LOGROS)); })
+            .en(&btLogros),
         Elemento::texto("logros", 240, y - 60, 26).sombra(),
         Elemento::imagen(sonidoActivo() ? "sonido_on.png" : "sonido_off.png", 400, y)
             .boton([this] { cambiarSonido(); })

@@ -665,11 +665,18 @@ bool Alertas::tocaNodo(eng::Touch* toque, eng::Node* nodo) {
 }
 
 void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion, bool pulsa) {
+    registrarBoton(boton, std::move(accion), Rechazo::CONVENCION, pulsa);
+}
+
+void Alertas::registrarBoton(eng::Node* boton, std::function<void()> accion, Rechazo rechazo, bool pulsa) {
     if (!boton) return;
     eng::EventListenerTouchOneByOne* l = eng::EventListenerTouchOneByOne::create();
     l->setSwallowTouches(true);
-    l->onTouchBegan = [this, boton, pulsa, accion = std::move(accion)](eng::Touch* t, eng::Event*) {
-        if (toqueRechazado() || !tocaNodo(t, boton)) return false;
+    l->onTouchBegan = [this, boton, accion = std::move(accion), rechazo, pulsa](eng::Touch* t, eng::Event*) {
+        const bool rechazado = rechazo == Rechazo::CONVENCION      ? toqueRechazado()
+                               : rechazo == Rechazo::SOLO_CARGANDO ? hayCargando
+                                                                   : false;
+        if (rechazado || !tocaNodo(t, boton)) return false;
         if (pulsa) Utilidades::animacionBoton(boton);
         if (accion) accion();
         return true;
@@ -737,6 +744,11 @@ void Alertas::ponerBanner() { PublicidadAdmob::ponerVisibleBanner(); }
 void Alertas::quitarBanner() { PublicidadAdmob::quitarPublicidadBanner(); }
 
 void Alertas::compartirPantalla(eng::Node* padre, const eng::Vec2& posicion, float escala) {
+    if (compartiendo_) {
+        eng::log("ya se esta compartiendo");
+        return;
+    }
+    compartiendo_ = true;
     if (BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_FB).empty()) {
         fbAmigos = false;
         loginFB();

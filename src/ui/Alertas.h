@@ -282,6 +282,10 @@ public:
     // shows (and the opponent search, with rechazarConLobby), must fall inside the
     // button, makes it pop (unless pulsa is false), runs the action and is claimed.
     void registrarBoton(eng::Node* boton, std::function<void()> accion, bool pulsa = true);
+    // A button whose screen says otherwise of the refusal too: by the convention, only
+    // while the spinner shows, or never.
+    enum class Rechazo { CONVENCION, SOLO_CARGANDO, NUNCA };
+    void registrarBoton(eng::Node* boton, std::function<void()> accion, Rechazo rechazo, bool pulsa);
     bool toqueRechazado() const;
     // Whether the touch falls inside the node's own rectangle.
     static bool tocaNodo(eng::Touch* toque, eng::Node* nodo);
@@ -319,7 +323,11 @@ public:
 
     // Sharing a screenshot: without a stored Facebook id, a log-in first; else the banner
     // goes, the header "cabecera_texto.png" is put on `padre` and the screen captured.
+    // One share at a time: while one runs (from the tap to the Java layer's answer, a
+    // failed capture or a failed log-in) another is refused, so no second header is put
+    // up over the first.
     void compartirPantalla(eng::Node* padre, const eng::Vec2& posicion, float escala);
+    bool compartiendo() const { return compartiendo_; }
     // Takes the screenshot into `fichero`, completing with capturaCompartir.
     virtual void capturarPantalla(const std::string& fichero);
     // Takes the share header off the screen, wherever it sits; nothing when none is up.
@@ -359,6 +367,8 @@ private:
     LoginFBEnCurso loginFB_;
     // The Facebook id sent with "guardar_id_fb".
     std::string idFBEnviado_;
+    // A share runs (see compartirPantalla).
+    bool compartiendo_ = false;
 
     // The generic popup-button handler.
     bool toquePopup(eng::Touch* toque, eng::Event* evento);

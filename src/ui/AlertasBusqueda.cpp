@@ -4,9 +4,6 @@
 // A search takes the edit box's text without its leading and trailing spaces and needs
 // at least 3 bytes of it. Its results replace the previous ones inside the same popup;
 // an answer that finds its popup gone (or replaced) is dropped.
-//
-// Statistics shares are whole percentages, truncated, computed in 64 bits so that no
-// count the server can send overflows them.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -27,6 +24,7 @@
 #include "services/HacerPeticion.h"
 #include "services/Utilidades.h"
 #include "ui/Alertas.h"
+#include "ui/CifrasEstadis.h"
 #include "ui/ListasComunes.h"
 
 using listas::idPropio;
@@ -40,14 +38,6 @@ constexpr std::size_t LONGITUD_MINIMA_BUSQUEDA = 3;
 // Seconds between adding a friend and showing the friends list again.
 constexpr float RETRASO_LISTA_TRAS_ANIADIR = 0.8f;
 constexpr std::uint8_t ALFA_ESTADIS = 255;
-
-// The share x of a total: "0%" for a total below 1, else 100 x / total truncated, kept
-// within 0 to 100 (counts from outside may be negative or inconsistent).
-std::string porcentaje(std::int64_t parte, std::int64_t total) {
-    if (total < 1) return "0%";
-    const std::int64_t p = std::clamp<std::int64_t>(100 * parte / total, 0, 100);
-    return std::to_string(p) + "%";
-}
 
 }  // namespace
 
@@ -206,57 +196,9 @@ void Alertas::mostrarAlertaMenuPrincipalEstadis(eng::HttpClient*, eng::HttpRespo
     listenerEstadis = l;
     eng::Layer* capa = abrirPopupSinComprobar(ALFA_ESTADIS, false);
 
-    const std::int64_t ganados = bean.getDuelosGanados();
-    const std::int64_t perdidos = bean.getDuelosPerdidos();
-    const std::int64_t acertadas = bean.getPreguntasAcertadas();
-    const std::int64_t falladas = bean.getPreguntasFalladas();
-    const std::int64_t duelos = ganados + perdidos;
-    const std::int64_t preguntas = acertadas + falladas;
-
     eng::Sprite* compartir = nullptr;
-    ponerElementos(capa, {
-        Elemento::imagen("fondo_estadis.jpg", 240, 400),
-        Elemento::imagen("ico_estadisticas.png", 85, 730),
-        Elemento::texto("estadisticas", 250, 730, 40).sombra(),
-        Elemento::imagen("ico_volver.png", 80, 150).en(&btCancelar),
-        Elemento::imagen("bt_share.png", 400, 150).en(&compartir),
-    });
-    struct Fila {
-        const char* clave;
-        std::int64_t numero;
-        float y;
-    };
-    const Fila filas[] = {
-        {"partidas_jugadas", duelos, 585},          {"duelos_ganados", ganados, 530},
-        {"duelos_perdidos", perdidos, 470},         {"paneles_resueltos", acertadas, 415},
-        {"preguntas_falladas", falladas, 355},      {"puntos", bean.getPuntos(), 295},
-        {"partidas_10", bean.getPartidas10(), 235},
-    };
-    for (const Fila& f : filas) {
-        ponerElementos(capa, {
-            Elemento::texto(f.clave, 240, f.y, 28).caja(300, 100).color(colores::blanco),
-            Elemento::literal(std::to_string(f.numero), 400, f.y, 30).caja(200, 100).color(colores::blanco),
-        });
-    }
-    struct Parte {
-        std::int64_t parte;
-        std::int64_t total;
-        float y;
-        eng::Color3B color;
-    };
-    const Parte partes[] = {
-        {ganados, duelos, 530, colores::verde},
-        {perdidos, duelos, 470, colores::rojo},
-        {acertadas, preguntas, 415, colores::verde},
-        {falladas, preguntas, 355, colores::rojo},
-    };
-    for (const Parte& p : partes) {
-        ponerElementos(capa, {Elemento::literal(porcentaje(p.parte, p.total), 370, p.y, 30)
-                                  .caja(150, 100)
-                                  .alineado(eng::TextHAlignment::RIGHT, eng::TextVAlignment::TOP)
-                                  .color(p.color)
-                                  .sombra()});
-    }
+    estadis::ponerMarco(*this, capa, &btCancelar, &compartir);
+    estadis::ponerCifras(capa, bean);
 
     eng::EventListenerTouchOneByOne* share = eng::EventListenerTouchOneByOne::create();
     share->setSwallowTouches(true);

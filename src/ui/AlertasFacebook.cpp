@@ -75,6 +75,8 @@ void Alertas::loginFBError(eng::Ref*, const eng::Value&) {
 }
 
 void Alertas::mostrarErrorFB() {
+    // A share that asked for the log-in ends with it.
+    compartiendo_ = false;
     ocultarCargando();
     mostrarAlerta(Utilidades::obtenerCadenaIdioma("error_fb"), "", "");
 }
@@ -86,6 +88,7 @@ void Alertas::recivirLoginFBCompleto(eng::HttpClient*, eng::HttpResponse* respon
     try {
         Utilidades::recibirDatos(response, &bean, true);
     } catch (const MensajeError& e) {
+        compartiendo_ = false;
         eng::log("ERROR no controlado");
         mostrarAlerta(e.texto(), "", "");
         return;
@@ -113,6 +116,7 @@ void Alertas::capturarPantalla(const std::string& fichero) {
 
 void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
     if (!ok) {
+        compartiendo_ = false;
         PublicidadAdmob::ponerVisibleBanner();
         eng::log("Capture screen failed.");
         // Nothing was shared: the header goes too, or it would stay over the screen and a
@@ -124,7 +128,13 @@ void Alertas::capturaCompartir(bool ok, const std::string& fichero) {
     const std::string texto = Utilidades::obtenerCadenaIdioma("TXT_COMPARTIR_RESULTADO");
     mostrarCargando();
     platform::JavaBridge::addCallback(MensajesJava::GRUPO_COMPARTIR, MensajesJava::RESPUESTA_COMPARTIDO, this,
-                                      [this](eng::Ref* nodo, const eng::Value& valor) { compartidoCorrecto(nodo, valor); });
+                                      [this](eng::Ref* nodo, const eng::Value& valor) {
+                                          // The share ends with any answer but the one that
+                                          // asks for a log-in first (whatever the screen's
+                                          // own answer does).
+                                          if (!valor.isNull()) compartiendo_ = false;
+                                          compartidoCorrecto(nodo, valor);
+                                      });
     // The Java layer knows where the picture is; only the text travels.
     MensajesJava::compartirFBcaptura(texto);
     Utilidades::trackGoogleAnalytics("COMPARTIR FB");

@@ -11,6 +11,7 @@
 #include "eng/engine.h"
 #include "eng/list_view.h"
 #include "eng/render.h"
+#include "eng/scroll_view.h"
 #include "support/engine_test.h"
 #include "support/render_kit.h"
 
@@ -580,4 +581,20 @@ TEST_F(RenderTest, AListShowsItsRowsOnlyInsideItsOwnArea) {
     EXPECT_GT(shot.count(kRed), 0u);
     EXPECT_TRUE(boxNear(shot.boxOf(kRed), area, 0.5f))
         << "rows drawn past the list's edge; area " << area.getMinX() << "," << area.getMinY();
+}
+
+TEST_F(RenderTest, AScrollViewShowsItsPageOnlyInsideItsOwnArea) {
+    const std::string red = image("page.png", 200, 300, Color4B(255, 0, 0, 255));
+    eng::ScrollView* view = eng::ScrollView::create(eng::Size(200, 100));
+    view->setPosition(100, 200);
+    view->setPageSize(eng::Size(200, 300));
+    sprite(red, 100, 150, view->getContainer());
+    scene->addChild(view);
+    view->setContentOffset(eng::Vec2(0, -120));  // the page overhangs both edges
+
+    const Rect area = view->getViewRect();
+    Shot shot = draw();
+    EXPECT_GT(shot.count(kRed), 0u);
+    EXPECT_TRUE(boxNear(shot.boxOf(kRed), area, 0.5f))
+        << "the page drawn past the view's edge; area " << area.getMinX() << "," << area.getMinY();
 }

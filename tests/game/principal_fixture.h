@@ -13,6 +13,7 @@
 #include "match/PantallaPrincipal.h"
 #include "model/Constantes.h"
 #include "model/Usuario.h"
+#include "screens/PantallasCuenta.h"
 #include "services/Sonidos.h"
 
 class MenuPrueba : public DestinoPrueba {
@@ -37,7 +38,7 @@ protected:
         server->on(kOrden, R"({"correcto":"true","ordenPublicidad":"2,1","automata":true})");
         server->on("dame_pregunta", respuestaPreguntas());
         Pantallas::sustituirMenu([] { return MenuPrueba::createScene(); });
-        Pantallas::sustituirLogros([] { return LogrosPrueba::createScene(); });
+        PantallasCuenta::sustituir(PantallasCuenta::Ruta::LOGROS, [] { return LogrosPrueba::createScene(); });
         Pantallas::sustituirEntrada([] { return EntradaPrueba::createScene(); });
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/PantallaSplash.h"
+#include "screens/PantallaMenu.h"
 #include "eng/engine.h"
 #include "principal_fixture.h"
 #include "services/BDLocal.h"
@@ -172,7 +173,8 @@ TEST_F(PrincipalTest, TheRatePromptCountsDownAndNeverReturnsOnceAnswered) {
 
 TEST_F(PrincipalTest, TheServerSwitchesSetTheRunAndPromoteOneGameAtATime) {
     const std::string juegos =
-        R"("otrosJuegos":[{"key":5,"popUP":1,"urlAndroid":"https://tienda/5","imagen":"https://img/5.jpg","texto_es":"juega a cinco","texto_en":"play five"},)"
+        R"("otrosJuegos":[{"key":5,"popUP":1,"urlAndroid":"https://tienda/5","imagen":"https://img/5.jpg",)"
+        R"("texto_es":"juega a cinco","texto_en":"play five"},)"
         R"({"key":6,"popUP":1,"urlAndroid":"https://tienda/6","imagen":"https://img/6.jpg","texto_es":"seis"},)"
         R"({"key":4,"popUP":0,"urlAndroid":"https://tienda/4"}])";
     server->on(kOrden, R"({"correcto":"true","ordenPublicidad":"3,2,1",)" + juegos + "}");
@@ -258,6 +260,7 @@ TEST_F(PrincipalTest, WithoutAnAccountTheHubStaysEmptyButAsksForTheSwitches) {
 // Starting the application with a stored account reaches the game's own hub.
 TEST_F(PrincipalTest, TheSplashLeadsAStoredAccountToTheHub) {
     Pantallas::sustituirPrincipal(nullptr);
+    Pantallas::sustituirMenu(nullptr);
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
     storeAccount(kMiId, "ana");
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_UID, "uid-guardado");
@@ -267,6 +270,12 @@ TEST_F(PrincipalTest, TheSplashLeadsAStoredAccountToTheHub) {
     advance(1.5);
     EXPECT_NE(showing<PantallaPrincipal>(), nullptr);
     EXPECT_NE(findByImage("bt_jugar.png"), nullptr);
+    // The menu behind it is the game's own.
+    settleHttp();
+    advance(0.5);
+    tapImage("ico_ajustes_portada.png");
+    advance(0.3);
+    EXPECT_NE(showing<PantallaMenu>(), nullptr);
 }
 
 TEST_F(PrincipalTest, CreationRegistersPreloadsAnAdAndTurnsInGameVibrationOn) {

@@ -8,6 +8,7 @@
 
 #include "eng/audio.h"
 #include "eng/edit_box.h"
+#include "eng/scroll_area.h"
 #include "platform/java_bridge.h"
 
 namespace {
@@ -332,10 +333,16 @@ std::vector<std::string> EngineTest::textsOnScreen() const {
 bool EngineTest::isVisibleOnScreen(const eng::Node* node) {
     if (!node || !node->isRunning() || !node->isVisibleInTree() || node->effectiveOpacity() == 0) return false;
     const eng::Rect box = node->getWorldBoundingBox();
+    auto meets = [&box](const eng::Rect& r) {
+        return box.getMaxX() > r.getMinX() && box.getMinX() < r.getMaxX() && box.getMaxY() > r.getMinY() &&
+               box.getMinY() < r.getMaxY();
+    };
     const eng::Size canvas = eng::Director::instance().getWinSize();
-    const eng::Rect screen(0, 0, canvas.width, canvas.height);
-    return box.getMaxX() > screen.getMinX() && box.getMinX() < screen.getMaxX() && box.getMaxY() > screen.getMinY() &&
-           box.getMinY() < screen.getMaxY();
+    if (!meets(eng::Rect(0, 0, canvas.width, canvas.height))) return false;
+    // A list or a scroll view shows what it holds only inside its own area.
+    for (const eng::Node* p = node->getParent(); p; p = p->getParent())
+        if (auto* area = dynamic_cast<const eng::ScrollArea*>(p); area && !meets(area->getViewRect())) return false;
+    return true;
 }
 
 eng::Vec2 EngineTest::centreOf(const eng::Node* node) {

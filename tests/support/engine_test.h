@@ -136,7 +136,8 @@ public:
     std::vector<std::string> textsOnScreen() const;
 
     // Running, visible with every ancestor, not fully transparent, and its box at least
-    // partly inside the 480 x 800 canvas.
+    // partly inside the 480 x 800 canvas and inside the area of every list or scroll view
+    // that holds it.
     static bool isVisibleOnScreen(const eng::Node* node);
     // The node's centre in design coordinates.
     static eng::Vec2 centreOf(const eng::Node* node);

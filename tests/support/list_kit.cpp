@@ -71,18 +71,24 @@ eng::ListView* ListKit::listOnScreen() const {
     return nullptr;
 }
 
-void ListKit::dragList(const eng::ListView* list, float dy) {
-    if (!list) {
-        ADD_FAILURE() << "dragList: no list";
+eng::ScrollView* ListKit::scrollViewOnScreen() const {
+    for (eng::Node* n : test_.allNodes())
+        if (auto* v = dynamic_cast<eng::ScrollView*>(n)) return v;
+    return nullptr;
+}
+
+void ListKit::dragArea(const eng::ScrollArea* area, float dy) {
+    if (!area) {
+        ADD_FAILURE() << "dragArea: no list or scroll view";
         return;
     }
-    const eng::Rect view = list->getViewRect();
+    const eng::Rect view = area->getViewRect();
     const eng::Vec2 start(view.getMinX() + 8, view.getMidY());
     test_.touchDown(start.x, start.y);
     // A drag shorter than the threshold is not a scroll: go past it first, then back to
     // where the finger stops (the list follows the finger's place, not its path).
-    if (std::fabs(dy) <= eng::ListView::SCROLL_THRESHOLD) {
-        test_.touchMove(start.x, start.y + 3 * eng::ListView::SCROLL_THRESHOLD);
+    if (std::fabs(dy) <= eng::ScrollArea::SCROLL_THRESHOLD) {
+        test_.touchMove(start.x, start.y + 3 * eng::ScrollArea::SCROLL_THRESHOLD);
     }
     const int steps = 4;
     for (int i = 1; i <= steps; ++i) test_.touchMove(start.x, start.y + dy * i / steps);

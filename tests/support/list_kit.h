@@ -1,14 +1,17 @@
 #pragma once
-// Reading the list on screen, scrolling it and picking its rows as a player would.
+// Reading the list on screen, scrolling it and picking its rows as a player would; and
+// scrolling a scroll view's page.
 //
 //   eng::ListView* lista = listOnScreen();
 //   EXPECT_EQ(rowTexts(lista), (std::vector<std::string>{"ana", "luis"}));
 //   dragList(lista, 120);          // the finger goes 120 up: the rows follow it
 //   pickRow(lista, 7);             // scrolls row 7 into view, then taps it
 //   tapInRow(lista, 7, icono);     // the same, for a node inside the row
+//   dragArea(scrollViewOnScreen(), 182);   // the page goes 182 up with the finger
 //
 // Every scroll is a real drag (touch down, moves, touch up) that starts on the left edge
-// of the list's visible area, where no row keeps an icon, so a scroll never taps anything.
+// of the visible area, where no row keeps an icon and no page keeps a button, so a scroll
+// never taps anything.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +19,7 @@
 
 #include "eng/engine.h"
 #include "eng/list_view.h"
+#include "eng/scroll_view.h"
 #include "support/engine_test.h"
 
 namespace listkit {
@@ -41,6 +45,8 @@ public:
 
     // The front-most list view on show, or nullptr.
     eng::ListView* listOnScreen() const;
+    // The front-most scroll view on show, or nullptr.
+    eng::ScrollView* scrollViewOnScreen() const;
 
     static std::string rowText(const eng::ListView* list, long index) { return listkit::rowText(list, index); }
     static std::vector<std::string> rowTexts(const eng::ListView* list) { return listkit::rowTexts(list); }
@@ -48,8 +54,10 @@ public:
         return listkit::rowWithText(list, piece);
     }
 
-    // A finger put on the list, moved `dy` up (negative: down) in a few steps and lifted.
-    void dragList(const eng::ListView* list, float dy);
+    // A finger put on the list or scroll view, moved `dy` up (negative: down) in a few
+    // steps and lifted.
+    void dragArea(const eng::ScrollArea* area, float dy);
+    void dragList(const eng::ListView* list, float dy) { dragArea(list, dy); }
     // Drags until the row shows (nothing when it already does). False when there is no such row.
     bool bringIntoView(eng::ListView* list, long index);
     // Shows the row, then taps the middle of its visible part.

@@ -14,31 +14,30 @@
 // than the list). Adding, removing or resizing lays the rows out again at once; a position
 // given to a row before it is added is replaced.
 //
-// Scrolling. A touch that begins inside the list's visible area is the list's. When the
-// finger moves more than SCROLL_THRESHOLD away from where it went down the touch becomes
-// a scroll: the inner container follows the finger vertically, stopping where its top or
-// bottom edge meets the list's (a list whose rows fit does not move). Rows that lie wholly
-// outside the visible area are hidden, so nothing of them is drawn or touched; a row cut
-// by an edge stays shown, and isPointInView() tells which part of it the player sees.
+// Scrolling. The list is a scrolling area (eng/scroll_area.h): a touch that begins inside
+// its visible area is the list's, and once it becomes a scroll the inner container follows
+// the finger vertically, stopping where its top or bottom edge meets the list's (a list
+// whose rows fit does not move). Rows that lie wholly outside the visible area are hidden,
+// so nothing of them is drawn or touched; a row cut by an edge stays shown, drawn only
+// inside the list, and isPointInView() tells which part of it the player sees.
 //
 // Selection. A touch that begins on a row reports ON_SELECTED_ITEM_START; if it ends on
 // the same row without having become a scroll it reports ON_SELECTED_ITEM_END: the end of
 // a selection, the player's pick. A scroll, a cancelled touch or a finger lifted elsewhere
 // reports no end. getCurSelectedIndex() is the row of the last selection (-1 before any).
 //
-// Touch order. The list listens with the scene graph's priority on itself, so listeners
-// of nodes inside its rows (icons) hear a touch before the list does; such a listener that
-// answers false, or claims without swallowing, lets the list have the touch as well. A
-// listener of a row's node can ask isTap(touch) whether that touch is still a tap.
+// Touch order. Listeners of nodes inside the rows (icons) hear a touch before the list
+// does (see ScrollArea); a listener of a row's node can ask isTap(touch) whether that
+// touch is still a tap.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "eng/scroll_area.h"
 #include "eng/sprite.h"
 
 namespace eng {
 
-class EventListenerTouchOneByOne;
 class Touch;
 
 // A row button: a sprite of its normal image (the image while held, when a pressed image
@@ -73,14 +72,11 @@ private:
     float scaleBeforeHold_ = 1;
 };
 
-class ListView : public Node {
+class ListView : public ScrollArea {
 public:
     enum class Direction { VERTICAL };
     enum class EventType { ON_SELECTED_ITEM_START, ON_SELECTED_ITEM_END };
     using ListViewCallback = std::function<void(Ref* sender, EventType type)>;
-
-    // Design units a finger may wander before a touch counts as a scroll.
-    static constexpr float SCROLL_THRESHOLD = 10;
 
     static ListView* create();
     bool init() override;
@@ -126,44 +122,32 @@ public:
     // Scrolls the least that shows the row whole (or its top, for a row taller than the list).
     void scrollToItem(long index);
 
-    // --- touches and selection ---
-    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
-    bool isTouchEnabled() const { return touchEnabled_; }
+    // --- selection ---
     void addEventListener(const ListViewCallback& callback) { callback_ = callback; }
     long getCurSelectedIndex() const { return selected_; }
 
-    // The visible area in design coordinates, and whether a design point lies in it.
-    Rect getViewRect() const;
-    bool isPointInView(const Vec2& worldPoint) const;
     // Whether the row lies at least partly in the visible area.
     bool isItemInView(long index) const;
-    // The touch the list is following, nullptr when none.
-    const Touch* getCurrentTouch() const { return touch_; }
-    // Whether the list is following `touch` and it has not become a scroll, not even by
-    // where the finger is now.
-    bool isTap(const Touch* touch) const;
-    // Whether the touch being followed (or the last one) became a scroll.
-    bool isScrolling() const { return scrolling_; }
-
-    // Leaving the running tree ends the touch being followed, without a pick.
-    void onExit() override;
 
     ~ListView() override;
 
 protected:
     ListView() = default;
 
+    void touchStarted(Touch* touch) override;
+    void scrollStarted() override;
+    void dragged(const Vec2& moved) override;
+    void touchFinished(Touch* touch, bool cancelled) override;
+    // A touch let go without its end (a new finger, leaving the tree) picks nothing.
+    void touchDropped() override;
+
 private:
-    bool touchBegan(Touch* touch);
-    void touchMoved(Touch* touch);
-    void touchEnded(Touch* touch, bool cancelled);
     long itemAt(const Vec2& worldPoint) const;
     void place(Node* item, float top);
     void placeInner();
     void cull(Node* item);
     void hold(long index, bool held);
     void report(EventType type);
-    void forgetTouch();
 
     Direction direction_ = Direction::VERTICAL;
     std::string backgroundFile_;
@@ -175,13 +159,10 @@ private:
     float contentHeight_ = 0;
     float offset_ = 0;
 
-    bool touchEnabled_ = true;
     ListViewCallback callback_;
     long selected_ = -1;
-    Touch* touch_ = nullptr;  // retained while followed
-    long pressed_ = -1;       // the row under the finger while a selection runs
+    long pressed_ = -1;  // the row under the finger while a selection runs
     float offsetAtStart_ = 0;
-    bool scrolling_ = false;
 };
 
 }  // namespace eng
