@@ -40,9 +40,12 @@ HttpServer::HttpServer(GameService& service, int threads) : impl_(std::make_uniq
     s.set_read_timeout(30, 0);
     s.set_write_timeout(30, 0);
     s.set_tcp_nodelay(true);
-    // A kept-alive connection holds a worker while it idles, and a stop waits for it: one
-    // second covers a client's next request without holding a stop for long.
-    s.set_keep_alive_timeout(1);
+    // The library waits this long for each request of a connection, the first one too: a
+    // phone on a slow network (or a client thread on a loaded machine) can take more than a
+    // second between connecting and sending, and a shorter wait closes its connection
+    // unanswered. A kept-alive connection holds a worker while it idles, and a stop waits
+    // for it, so the wait stays a few seconds.
+    s.set_keep_alive_timeout(5);
 
     GameService* svc = &service;
     s.Post(GAME_PATH, [svc](const httplib::Request& req, httplib::Response& res) {

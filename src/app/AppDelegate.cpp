@@ -13,6 +13,7 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "match/PantallaPrincipal.h"
+#include "match/PantallaPartida.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaMenu.h"
@@ -53,10 +54,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
 
-    // The game's own screens behind the splash's exits (a test's stand-in still wins).
+    // The game's own screens behind the splash's exits and the routes between screens
+    // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     Pantallas::setPrincipal([] { return PantallaPrincipal::createScene(); });
     Pantallas::setMenu([] { return PantallaMenu::createScene(); });
+    Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
 
     director.runWithScene(PantallaSplash::scene());

@@ -273,14 +273,32 @@ std::string EventosPartida::sinDatosPrivados(const std::string& json) {
     return std::string(buffer.GetString(), buffer.GetSize());
 }
 
+std::string EventosPartida::limpiarNombre(const std::string& nombre) {
+    std::string limpio;
+    limpio.reserve(nombre.size());
+    for (char c : nombre)
+        if (c != ',') limpio += c;
+    if (limpio.size() > MAX_NOMBRE) {
+        // Cut on a character boundary, never inside a multi-byte character.
+        std::size_t corte = MAX_NOMBRE;
+        while (corte > 0 && (static_cast<unsigned char>(limpio[corte]) & 0xc0) == 0x80) --corte;
+        limpio.resize(corte);
+    }
+    if (limpio.empty()) limpio = NOMBRE_VACIO;
+    return limpio;
+}
+
 bool EventosPartida::leerUnido(const Table& t, int& idUsuario, std::string& nombre, std::string& idFb,
                                std::string& motivo) {
     const auto* id = idDeClave(t, CLAVE_ID_USUARIO, "user id", motivo);
     if (!id) return false;
     const auto* n = textoDeClave(t, CLAVE_NOMBRE, "name", motivo);
     if (!n) return false;
-    if (!textoValido(*n, 1, MAX_NOMBRE, true)) {
-        motivo = "key 2 (name) is empty, too long, or holds a comma or control characters";
+    // The name goes into the ladder's comma-separated list of names: a comma, an empty
+    // name or a long one is mended here rather than the whole set-up dropped.
+    std::string limpio = limpiarNombre(*n);
+    if (!textoValido(limpio, 1, MAX_NOMBRE, true)) {
+        motivo = "key 2 (name) is not UTF-8 or holds control characters";
         return false;
     }
     std::string fb;
@@ -297,7 +315,7 @@ bool EventosPartida::leerUnido(const Table& t, int& idUsuario, std::string& nomb
         fb = *f;
     }
     idUsuario = *id;
-    nombre = *n;
+    nombre = std::move(limpio);
     idFb = std::move(fb);
     return true;
 }

@@ -41,9 +41,14 @@ public:
     static constexpr std::size_t MAX_IDIOMA = 8;
 
     // Event 1: key 1 a user id above 0, key 2 a user name, key 3 (optional: an absent
-    // key reads as no Facebook account) a Facebook id.
+    // key reads as no Facebook account) a Facebook id. The name is given cleaned
+    // (limpiarNombre); one that is not UTF-8 or holds control characters is refused.
     static bool leerUnido(const platform::rt::Table& t, int& idUsuario, std::string& nombre, std::string& idFb,
                           std::string& motivo);
+    // A user name as the ladder's list of names can hold it: commas removed, cut to
+    // MAX_NOMBRE bytes on a character boundary, NOMBRE_VACIO for an empty one.
+    static std::string limpiarNombre(const std::string& nombre);
+    static constexpr const char* NOMBRE_VACIO = "?";
     // Event 2: key 4 a match record, key 9 a match id above 0. The record is handed on
     // cleaned (limpiarPartida).
     static bool leerEmpezar(const platform::rt::Table& t, std::string& json, int& idPartida, std::string& motivo);

@@ -1,6 +1,7 @@
 #pragma once
 // The three callbacks of one room search, installed in the realtime session by the screen
 // that starts the search (LoadBalancingListener::ponerListenerPartidas).
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,4 +15,7 @@ public:
     // The own room was created (or its creation failed), or a rejoin was refused because
     // the room no longer knows the player.
     std::function<void()> onEsperando;
+    // A set-up event of the other player in this room (1 joined, 2 start) failed the
+    // session's checks and was dropped: the set-up it carried cannot go on.
+    std::function<void(std::uint8_t codigo)> onEventoRehusado;
 };

@@ -476,6 +476,16 @@ void LoadBalancingListener::onRoomPropertiesChange(const rt::Table&) {
 void LoadBalancingListener::descartar(int playerNr, std::uint8_t eventCode, const std::string& motivo) {
     ++descartados_;
     eng::log("evento %d de %d descartado: %s", eventCode, playerNr, motivo.c_str());
+    // A dropped set-up event from the other player of the room would leave its set-up
+    // waiting for ever: the search hears of it.
+    const bool preparacion = eventCode == EventosPartida::UNIDO || eventCode == EventosPartida::EMPEZAR;
+    const bool delOtro = client && client->inRoom() && playerNr != client->localPlayerNumber() &&
+                         client->joinedRoom().player(playerNr);
+    if (!preparacion || !delOtro) return;
+    if (auto lp = listenerActivo(); lp && lp->onEventoRehusado) {
+        auto f = lp->onEventoRehusado;
+        f(eventCode);
+    }
 }
 
 void LoadBalancingListener::customEventAction(int playerNr, std::uint8_t eventCode, const rt::Value& content) {

@@ -95,6 +95,13 @@ TEST_F(SesionTest, EachCodeReachesItsSlotAndLeavesOnlyTheSendersCache) {
     const Caso casos[] = {
         {1, Table{{1, 42}, {2, "rival"}, {3, "9876"}}, {"onUnido(42,rival,9876)"}},
         {1, Table{{1, 42}, {2, "rival"}}, {"onUnido(42,rival,)"}},  // no Facebook account
+        // A name the ladder's list of names could not hold arrives mended.
+        {1, Table{{1, 42}, {2, "ri,va,l"}}, {"onUnido(42,rival,)"}},
+        {1, Table{{1, 42}, {2, ""}}, {"onUnido(42,?,)"}},
+        {1, Table{{1, 42}, {2, ","}}, {"onUnido(42,?,)"}},
+        {1, Table{{1, 42}, {2, std::string(65, 'n')}}, {"onUnido(42," + std::string(64, 'n') + ",)"}},
+        // Cut on a character boundary: the two bytes of the last letter would pass the limit.
+        {1, Table{{1, 42}, {2, std::string(63, 'n') + "\xc3\xb1"}}, {"onUnido(42," + std::string(63, 'n') + ",)"}},
         {2, Table{{4, kPartida}, {9, 55}}, {"onEmpezar(55)"}},
         {4, Table{{8, true}, {5, true}}, {"onMovimiento(1,1)"}},
         {4, Table{{8, false}, {5, true}}, {"onMovimiento(0,1)"}},
@@ -208,7 +215,6 @@ TEST_F(SesionTest, AMoveVibratesOnlyWithInGameVibrationOn) {
 // Malformed payloads, each of a code whose slot is filled: nothing reaches the game and the
 // rival's cached event stays.
 TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
-    const std::string largo65(65, 'n');
     std::string hondo;
     for (int i = 0; i < 40; ++i) hondo += "[";
     hondo += "1";
@@ -226,9 +232,6 @@ TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
         {"joined: id 0", 1, Table{{1, 0}, {2, "rival"}}},
         {"joined: the own id", 1, Table{{1, SesionTest::kMiId}, {2, "rival"}}},
         {"joined: no name", 1, Table{{1, 42}}},
-        {"joined: empty name", 1, Table{{1, 42}, {2, ""}}},
-        {"joined: name too long", 1, Table{{1, 42}, {2, largo65}}},
-        {"joined: name with a comma", 1, Table{{1, 42}, {2, "ri,val"}}},
         {"joined: name not UTF-8", 1, Table{{1, 42}, {2, "riv\xff"}}},
         {"joined: name with a control character", 1, Table{{1, 42}, {2, "ri\nval"}}},
         {"joined: Facebook id as int", 1, Table{{1, 42}, {2, "rival"}, {3, 1234}}},

@@ -46,6 +46,11 @@ Rival::Rival(EngineTest& test, rt::ScriptedDevice& dispositivo, Identidad yo)
     test_.everyFrame([this] { trasFotograma(); });
 }
 
+void Rival::cambiarIdentidad(Identidad yo) {
+    yo_ = std::move(yo);
+    disp_.client().setLocalPlayerName(yo_.nombre);
+}
+
 std::string Rival::sala() const { return disp_.client().joinedRoom().name(); }
 
 // ------------------------------------------------------------------ rooms

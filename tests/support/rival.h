@@ -59,6 +59,8 @@ public:
     Rival& operator=(const Rival&) = delete;
 
     const Identidad& yo() const { return yo_; }
+    // Another player on the same device from now on (a ladder meets a new one each duel).
+    void cambiarIdentidad(Identidad yo);
     platform::rt::ScriptedDevice& dispositivo() { return disp_; }
     // The room it is in ("" outside a room).
     std::string sala() const;
