@@ -9,6 +9,7 @@
 #include "eng/event.h"
 #include "eng/log.h"
 #include "match/PantallaPrincipal.h"
+#include "match/PreparacionDuelo.h"
 #include "model/Constantes.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
@@ -25,7 +26,6 @@ namespace {
 
 int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
 std::string nombrePropio() { return BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO); }
-int vidasIniciales() { return Constantes::PRUEBAS ? 1 : 3; }
 
 // The joined room's properties (an empty table outside a room).
 const rt::Table* propiedadesSala(LoadBalancingListener* lbl) {
@@ -268,18 +268,8 @@ void PantallaPrincipal::crearPartida(int idUsuario, const char* nombre, const ch
     if (const rt::Table* props = propiedadesSala(lbl)) {
         if (const std::string* t = props->getText("idioma")) idioma = *t;
     }
-    Usuario pide;
-    pide.setInt("idUsuario", idUsuario);
-    pide.setInt("idJugador2", idPropio());
-    pide.setString("nombre", nombre);
-    pide.setString("idFB", idFB);
-    pide.setInt("peticion", 0);
-    pide.setInt("vidas1", vidasIniciales());
-    pide.setString("idioma", idioma);
-    pide.setString("accion", Constantes::ACCION_PREGUNTAS);
+    const std::string cuerpo = PreparacionDuelo::peticion(idUsuario, nombre, idFB, idioma);
     if (propiedadesSala(lbl)) lbl->addContrario(idUsuario, false);
-    const std::string cuerpo = pide.serialize();
-    BDLocal::setStringForKey(BDLocal::HAY_PETICION, cuerpo);
     HacerPeticion::peticion(cuerpo, {this, &PantallaPrincipal::recibirPreguntas});
 }
 
@@ -297,30 +287,18 @@ void PantallaPrincipal::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* re
         return;
     }
     LoadBalancingListener* lbl = sesion();
-    partida->setRonda(0);
-    partida->setVidas2(vidasIniciales());
-    partida->setPeticion(0);
     int tipo = 0;
     if (const rt::Table* props = propiedadesSala(lbl)) {
         if (const std::int32_t* t = props->getInt("tipo")) tipo = *t;
     }
     eng::log("Tipo partida %d", tipo);
-    partida->setBool("aleatoria", tipo == 1);
-    Utilidades::trackGoogleAnalytics(tipo == 1 ? "PARTIDA REAL ALEATORIA" : "PARTIDA REAL AMIGO");
-    partida->numGanados = datosPartidaLive ? datosPartidaLive->numGanados : 0;
-
-    // The friend's copy: its own side of the same duel.
-    PartidaLive copia;
-    copia.deserialize(partida->serialize().c_str());
-    copia.setNombre(nombrePropio().c_str());
-    copia.setInt("idUsuario", idPropio());
-    copia.setVidas1(vidasIniciales());
-    copia.setVidas2(partida->getVidas1());
-    copia.setMaster(0);
-    if (lbl) lbl->mandarEmpezar(copia.serialize(), partida->getIdPartida());
-
-    partida->setMaster(1);
-    partida->setMiTurno(1);
+    if (!lbl) {
+        partida->release();
+        preparando_ = false;
+        return;
+    }
+    PreparacionDuelo::completarYEmpezar(*partida, tipo == 1, datosPartidaLive ? datosPartidaLive->numGanados : 0,
+                                        *lbl);
     abrirTablero(partida);
 }
 
