@@ -352,3 +352,25 @@ TEST_F(InvitacionesTest, AHubThatReplacesAnotherKeepsHearingChallenges) {
     EXPECT_TRUE(principal->haylobby);
     EXPECT_TRUE(enSala());
 }
+
+TEST_F(InvitacionesTest, ALostConnectionReconnectsAndSearchesAgainWhileAFailedAttemptEnds) {
+    bringRealtimeTo(rt::JoinedLobby);
+    abrirPrincipal();
+    clearLog();
+    rt::Service::shared()->cutConnection(cliente());
+    advance(1.0);
+    EXPECT_EQ(java.sent("quitarNotificaciones"), 1u);
+    EXPECT_TRUE(logged("no ramdom invitacion")) << "connected again, and searched";
+    EXPECT_FALSE(principal->hayCargando);
+
+    // The attempt itself fails: no further attempt, no spinner left.
+    rt::Service::shared()->setReachable(false);
+    rt::Service::shared()->cutConnection(cliente());
+    advance(2.0);
+    EXPECT_FALSE(principal->hayCargando);
+    EXPECT_EQ(cliente().state(), rt::Disconnected);
+    const std::size_t intentos = loggedCount("1 Connecting...");
+    advance(5.0);
+    EXPECT_EQ(loggedCount("1 Connecting..."), intentos);
+    rt::Service::shared()->setReachable(true);
+}
