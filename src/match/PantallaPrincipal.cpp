@@ -1,6 +1,5 @@
 #include "match/PantallaPrincipal.h"
 
-#include <cstdio>
 #include <string>
 
 #include "app/Pantallas.h"
