@@ -10,7 +10,6 @@
 #include "eng/log.h"
 #include "match/PantallaPrincipal.h"
 #include "match/PreparacionDuelo.h"
-#include "model/Constantes.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
 #include "platform/realtime/client.h"
