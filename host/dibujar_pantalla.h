@@ -12,10 +12,16 @@
 
 namespace dibujar {
 
-// A screen with nothing of its own, to hold a popup.
+// A screen with nothing of its own, to hold a popup. The back key closes the popup, as on
+// every screen, and leads nowhere else.
 class PantallaVacia : public Alertas {
 public:
     FABRICA_PANTALLA(PantallaVacia)
+    bool init() override {
+        if (!Alertas::init()) return false;
+        registrarTeclaAtras(nullptr);
+        return true;
+    }
     void onCancel() override {}
     void onConfirmar() override {}
     void onSalir() override {}
@@ -29,21 +35,24 @@ inline Alertas* pantallaConPopups(eng::Director& director) {
     return nullptr;
 }
 
+// Opens the alert of text key `alerta` on the screen on show (on a bare screen when that
+// one has no popups), and lets it slide into place.
+inline void abrirAlerta(eng::Director& director, const std::string& alerta) {
+    Alertas* pantalla = pantallaConPopups(director);
+    if (!pantalla) {
+        director.replaceScene(PantallaVacia::createScene());
+        director.mainLoop(0);
+        pantalla = pantallaConPopups(director);
+    }
+    if (pantalla) {
+        pantalla->mostrarAlerta(alerta);
+        for (double t = 0; t < Alertas::TIEMPO_DESLIZAR_POPUP + 0.05; t += 1.0 / 60) director.mainLoop(1.0 / 60);
+    }
+}
+
 // Draws the running scene into `fichero` at the view's size; false when it could not.
 inline bool dibujarPantalla(eng::Director& director, const std::string& fichero, const std::string& alerta) {
-    if (!alerta.empty()) {
-        Alertas* pantalla = pantallaConPopups(director);
-        if (!pantalla) {
-            director.replaceScene(PantallaVacia::createScene());
-            director.mainLoop(0);
-            pantalla = pantallaConPopups(director);
-        }
-        if (pantalla) {
-            pantalla->mostrarAlerta(alerta);
-            // Let the popup slide into place.
-            for (double t = 0; t < Alertas::TIEMPO_DESLIZAR_POPUP + 0.05; t += 1.0 / 60) director.mainLoop(1.0 / 60);
-        }
-    }
+    if (!alerta.empty()) abrirAlerta(director, alerta);
     int ancho = 0, alto = 0;
     if (director.hasView()) {
         ancho = static_cast<int>(director.getView()->getFrameSize().width);

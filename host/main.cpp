@@ -1,6 +1,7 @@
-// The game host: runs the application on the headless engine in real time, printing the
-// log, with a stand-in Java layer. Stops on Ctrl-C, when the application quits, or after
-// --seconds of game time.
+// The game host: runs the application in real time, printing the log, with a stand-in
+// Java layer: headless, or in a desktop window with the mouse, the keyboard and sound
+// (--window). Stops on Ctrl-C, when the application quits, when the window is closed, or
+// after --seconds of game time.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,8 @@
 #include <thread>
 
 #include "app/AppDelegate.h"
+#include "app/PantallaSplash.h"
+#include "eng/audio.h"
 #include "eng/device.h"
 #include "eng/director.h"
 #include "eng/file_utils.h"
@@ -21,6 +24,8 @@
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
 #include "services/Despliegue.h"
+#include "sonido_sdl.h"
+#include "ventana.h"
 
 namespace {
 
@@ -33,13 +38,17 @@ void alCambiarFondo(int) { g_cambiarFondo = 1; }
 void ayuda(const char* programa) {
     std::printf(
         "Usage: %s [options]\n"
-        "Runs the game on the headless engine in real time and prints its log.\n"
+        "Runs the game in real time and prints its log: headless, or in a window.\n"
         "\n"
+        "  --window        play in a desktop window: the mouse touches, Escape is the back key,\n"
+        "                  typing goes into the edit box clicked; sound when there is a device\n"
+        "  --headless      no window (the default; also with --render)\n"
         "  --lang es|en    device language (default: from LANG; Spanish when it starts with \"es\")\n"
         "  --seconds N     stop after N seconds of game time\n"
         "  --data DIR      the writable folder (default: ~/.local/share/vorlindo)\n"
         "  --render FILE   at the end (--seconds, 1 s by default) draw the screen into a PNG\n"
-        "  --alert KEY     with --render: open the alert of that text key first\n"
+        "  --alert KEY     with --render: open the alert of that text key first; with --window:\n"
+        "                  open it once the splash is gone\n"
         "  --server URL    the game server (http://127.0.0.1:PORT): requests go to URL/peticion.php,\n"
         "                  player-network notices to URL/aviso_dravels.php (default: the package's)\n"
         "  --help          this text\n"
@@ -71,6 +80,7 @@ struct Opciones {
     std::string dibujo;    // --render
     std::string alerta;    // --alert
     std::string servidor;  // --server
+    bool ventana = false;  // --window
 };
 
 // Reads the options. Answers -1 to go on, or the exit status to stop with at once
@@ -113,6 +123,10 @@ int leerOpciones(int argc, char** argv, Opciones& o) {
         } else if (arg == "--alert") {
             if (!(v = siguiente("--alert"))) return 2;
             o.alerta = v;
+        } else if (arg == "--window") {
+            o.ventana = true;
+        } else if (arg == "--headless") {
+            o.ventana = false;
         } else if (arg == "--server") {
             if (!(v = siguiente("--server"))) return 2;
             o.servidor = v;
@@ -123,6 +137,7 @@ int leerOpciones(int argc, char** argv, Opciones& o) {
         }
     }
     if (!o.dibujo.empty() && o.segundos < 0) o.segundos = 1;
+    if (!o.dibujo.empty()) o.ventana = false;  // a run that takes a picture needs no window
     return -1;
 }
 
@@ -146,31 +161,71 @@ void prepararEntorno(const Opciones& o) {
              eng::FileUtils::instance().writablePath().c_str());
 }
 
-// Steps the engine in real time until Ctrl-C, the application quits or the game time is
-// up, passing SIGUSR1 on as the background and back. Answers the game time run.
-double ejecutar(AppDelegate& app, double segundos) {
+// The application's trip to the background and back, whoever asks: SIGUSR1 or the
+// window's focus.
+class Fondo {
+public:
+    explicit Fondo(AppDelegate& app) : app_(app) {}
+    void poner(bool enFondo) {
+        if (enFondo == en_) return;
+        en_ = enFondo;
+        if (en_) {
+            app_.applicationDidEnterBackground();
+        } else {
+            app_.applicationWillEnterForeground();
+        }
+    }
+    bool en() const { return en_; }
+
+private:
+    AppDelegate& app_;
+    bool en_ = false;
+};
+
+// With --alert in the window: the alert opens once the splash has gone.
+bool splashTerminado(eng::Director& director) {
+    eng::Scene* escena = director.getRunningScene();
+    if (!escena || director.isInTransition()) return false;
+    for (eng::Node* hijo : escena->getChildren())
+        if (dynamic_cast<PantallaSplash*>(hijo)) return false;
+    return true;
+}
+
+// Steps the engine in real time until Ctrl-C, the application quits, the window is
+// closed or the game time is up, passing SIGUSR1 on as the background and back. With a
+// window, each frame first hands on what the player did and ends showing the screen.
+// Answers the game time run.
+double ejecutar(AppDelegate& app, const Opciones& o) {
     eng::Director& director = eng::Director::instance();
     const double paso = director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
     const auto duracion =
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(paso));
     auto siguienteFrame = std::chrono::steady_clock::now();
     double tiempoJuego = 0;
-    bool enFondo = false;
+    Fondo fondo(app);
+    std::unique_ptr<Ventana> ventana;
+    if (o.ventana) {
+        ventana = Ventana::abrir("Vorlindo", [&fondo](bool enFondo) { fondo.poner(enFondo); });
+        if (!ventana) return -1;
+        if (auto sonido = abrirSonido()) eng::AudioEngine::setOutput(sonido);
+    }
+    bool alertaPendiente = ventana && !o.alerta.empty();
 
     while (!g_parar && !eng::Device::quitRequested()) {
-        if (segundos >= 0 && tiempoJuego >= segundos - 1e-9) break;
+        if (o.segundos >= 0 && tiempoJuego >= o.segundos - 1e-9) break;
         if (g_cambiarFondo) {
             g_cambiarFondo = 0;
-            enFondo = !enFondo;
-            if (enFondo) {
-                app.applicationDidEnterBackground();
-            } else {
-                app.applicationWillEnterForeground();
-            }
+            fondo.poner(!fondo.en());
         }
-        const double dt = segundos >= 0 ? std::min(paso, segundos - tiempoJuego) : paso;
+        if (ventana && !ventana->atender()) break;
+        const double dt = o.segundos >= 0 ? std::min(paso, o.segundos - tiempoJuego) : paso;
         director.mainLoop(dt);
         tiempoJuego += dt;
+        if (alertaPendiente && splashTerminado(director)) {
+            alertaPendiente = false;
+            dibujar::abrirAlerta(director, o.alerta);
+        }
+        if (ventana) ventana->mostrar(director.getRunningScene());
         siguienteFrame += duracion;
         const auto ahora = std::chrono::steady_clock::now();
         if (siguienteFrame > ahora) {
@@ -179,6 +234,7 @@ double ejecutar(AppDelegate& app, double segundos) {
             siguienteFrame = ahora;  // far behind (a debugger stop): do not race to catch up
         }
     }
+    eng::AudioEngine::setOutput(nullptr);
     return tiempoJuego;
 }
 
@@ -196,9 +252,13 @@ int main(int argc, char** argv) {
             eng::log("host: the application did not start");
             estado = 1;
         } else {
-            const double tiempoJuego = ejecutar(app, opciones.segundos);
-            eng::log("host: stopping after %.2f s of game time", tiempoJuego);
-            if (!opciones.dibujo.empty() &&
+            const double tiempoJuego = ejecutar(app, opciones);
+            if (tiempoJuego < 0) {
+                estado = 1;  // no window, logged
+            } else {
+                eng::log("host: stopping after %.2f s of game time", tiempoJuego);
+            }
+            if (estado == 0 && !opciones.dibujo.empty() &&
                 !dibujar::dibujarPantalla(eng::Director::instance(), opciones.dibujo, opciones.alerta)) {
                 estado = 1;
             }

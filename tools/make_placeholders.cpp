@@ -1,5 +1,6 @@
 // Writes a plain placeholder image for each line of the placeholder manifest, so that
-// sprites in the headless engine get the sizes the real art has.
+// sprites in the headless engine get the sizes the real art has, and a short tone for each
+// sound the game plays.
 //
 //   make_placeholders <manifest> <package dir> [<art dir>]
 //
@@ -7,7 +8,9 @@
 //   image <path> <width> <height>
 //   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
 //   frames <plist path> <frame width> <frame height> <frame name>...
-// "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
+//   sound <path> <milliseconds> <hertz>
+// "sound" writes a tone of that length and pitch as 16-bit mono WAV data under the path as
+// given, whatever its extension says (players read a file by its contents). "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
 // adds to one sheet, in the order given, so a sheet can mix frame sizes. A sheet's frames
 // are laid out in rows of its texture "<plist name>.png", each frame in a colour of its
 // own. A path that exists under the art dir is real art, which the build copies into the
@@ -17,6 +20,8 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +86,42 @@ bool writeImage(const fs::path& path, int w, int h, const std::vector<unsigned c
                        ? stbi_write_jpg_to_func(appendBytes, &bytes, w, h, channels, px.data(), 90) != 0
                        : stbi_write_png_to_func(appendBytes, &bytes, w, h, channels, px.data(), w * channels) != 0;
     return encoded && writeIfDifferent(path, bytes);
+}
+
+// A tone of `ms` milliseconds at `hz`, faded in and out so it starts and ends without a
+// click: a WAV file of 16-bit mono samples at 22050 a second.
+std::string toneWav(int ms, int hz) {
+    constexpr int kRate = 22050;
+    constexpr double kPi = 3.14159265358979323846;
+    const int n = kRate * ms / 1000;
+    const int fade = std::max(1, std::min(n / 2, kRate / 200));  // 5 ms
+    std::string out;
+    const auto u32 = [&out](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&out](std::uint16_t v) {
+        out.push_back(static_cast<char>(v & 0xff));
+        out.push_back(static_cast<char>(v >> 8));
+    };
+    const std::uint32_t data = static_cast<std::uint32_t>(n) * 2;
+    out += "RIFF";
+    u32(36 + data);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);  // PCM
+    u16(1);  // mono
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out += "data";
+    u32(data);
+    for (int i = 0; i < n; ++i) {
+        const double envelope = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(n - 1 - i) / fade});
+        const double v = 0.3 * envelope * std::sin(2 * kPi * hz * i / kRate);
+        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(v * 32767))));
+    }
+    return out;
 }
 
 // Real art for this package path: the build copies it, no placeholder stands in for it.
@@ -221,6 +262,12 @@ bool readLine(std::istringstream& in, const std::string& kind, const fs::path& o
         int w = 0, h = 0;
         if (!(in >> path >> w >> h) || !sizeOk(w, h)) return false;
         return isArt(art, path) || writeImage(out / path, w, h, pixels(w, h, path, 3), 3);
+    }
+    if (kind == "sound") {
+        std::string path;
+        int ms = 0, hz = 0;
+        if (!(in >> path >> ms >> hz) || ms <= 0 || ms > 10000 || hz < 20 || hz > 20000) return false;
+        return isArt(art, path) || writeIfDifferent(out / path, toneWav(ms, hz));
     }
     if (kind == "sheet") {
         std::string plist, pattern;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
+#include "eng/file_utils.h"
 #include "eng/log.h"
 
 namespace eng {
@@ -18,6 +20,11 @@ struct AudioState {
 AudioState& state() {
     static AudioState s;
     return s;
+}
+
+std::shared_ptr<AudioOutput>& output() {
+    static std::shared_ptr<AudioOutput> o;
+    return o;
 }
 
 float clampVolume(float v) {
@@ -37,6 +44,7 @@ int AudioEngine::play2d(const std::string& file, bool loop, float volume) {
     p.volume = clampVolume(volume);
     s.played.push_back(p);
     s.playing[p.id] = p.volume;
+    if (const auto& out = output()) out->play(p.id, FileUtils::instance().fullPathForFilename(file), loop, p.volume);
     return p.id;
 }
 
@@ -45,6 +53,7 @@ bool AudioEngine::setVolume(int audioId, float volume) {
     auto it = playing.find(audioId);
     if (it == playing.end()) return false;
     it->second = clampVolume(volume);
+    if (const auto& out = output()) out->setVolume(audioId, it->second);
     return true;
 }
 
@@ -54,9 +63,17 @@ float AudioEngine::getVolume(int audioId) {
     return it == playing.end() ? -1.0f : it->second;
 }
 
-void AudioEngine::stop(int audioId) { state().playing.erase(audioId); }
+void AudioEngine::stop(int audioId) {
+    if (state().playing.erase(audioId) == 0) return;
+    if (const auto& out = output()) out->stop(audioId);
+}
 
-void AudioEngine::stopAll() { state().playing.clear(); }
+void AudioEngine::stopAll() {
+    state().playing.clear();
+    if (const auto& out = output()) out->stopAll();
+}
+
+void AudioEngine::setOutput(std::shared_ptr<AudioOutput> o) { output() = std::move(o); }
 
 bool AudioEngine::isPlaying(int audioId) { return state().playing.count(audioId) != 0; }
 

@@ -1,5 +1,7 @@
 #include "eng/sprite.h"
 
+#include "render/images.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -232,8 +234,16 @@ bool TextureCache::sizeOf(const std::string& fullPath, Size& out) {
     return true;
 }
 
-void TextureCache::removeAllTextures() { sizes_.clear(); }
-void TextureCache::removeTextureForKey(const std::string& fullPath) { sizes_.erase(fullPath); }
+// The renderer's decoded images go with the sizes, so a file read again is drawn anew.
+void TextureCache::removeAllTextures() {
+    sizes_.clear();
+    render::forgetImages("");
+}
+
+void TextureCache::removeTextureForKey(const std::string& fullPath) {
+    sizes_.erase(fullPath);
+    if (!fullPath.empty()) render::forgetImages(fullPath);
+}
 
 // ---------------------------------------------------------------- Sprite
 

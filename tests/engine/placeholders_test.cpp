@@ -1,11 +1,13 @@
 // The placeholder tool: sheets of numbered and of named frames, of one size or of many,
 // laid out without overlap, each frame in a colour of its own and found by name through
-// the engine's frame cache; real art left to the build and every other file made anew
-// when its bytes differ; and manifest
-// lines it cannot make refused with their line number.
+// the engine's frame cache; tones for sounds; real art left to the build and every other
+// file made anew when its bytes differ; and manifest lines it cannot make refused with
+// their line number.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +142,43 @@ TEST_F(PlaceholdersTest, RealArtIsLeftToTheBuildAndAnEditedPlaceholderIsPutBack)
     EXPECT_EQ(std::filesystem::last_write_time(out() + "img/tocada.png"), hora);
 }
 
+TEST_F(PlaceholdersTest, SoundsAreTonesOfTheirLengthInWavDataUnderTheGamesName) {
+    struct Caso {
+        const char* linea;
+        const char* fichero;
+        std::size_t muestras;  // 22050 a second
+    };
+    const Caso casos[] = {
+        {"sound sonido/corto.mp3 100 440", "sonido/corto.mp3", 2205},
+        {"sound sonido/largo.wav 1000 880", "sonido/largo.wav", 22050},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linea);
+        ASSERT_EQ(run(std::string(c.linea) + "\n"), 0) << printed;
+        const std::string wav = ScratchDir::read(out() + c.fichero);
+        ASSERT_EQ(wav.size(), 44 + 2 * c.muestras);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(wav.substr(36, 4), "data");
+        // Quiet at both ends (faded in and out), a tone in the middle.
+        const auto muestra = [&wav](std::size_t i) {
+            return static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + 2 * i]) |
+                                             (static_cast<unsigned char>(wav[45 + 2 * i]) << 8));
+        };
+        EXPECT_EQ(muestra(0), 0);
+        EXPECT_LT(std::abs(muestra(c.muestras - 1)), 200);
+        int mayor = 0;
+        for (std::size_t i = c.muestras / 4; i < c.muestras / 2; ++i) mayor = std::max(mayor, std::abs(int{muestra(i)}));
+        EXPECT_GT(mayor, 8000);
+    }
+    // Real sound under resources/package is left to the build.
+    const std::string art = writablePath() + "art/";
+    std::filesystem::create_directories(art + "sonido");
+    std::ofstream(art + "sonido/real.mp3") << "ID3 a real one";
+    ASSERT_EQ(run("sound sonido/real.mp3 100 440\n", art), 0) << printed;
+    EXPECT_FALSE(std::filesystem::exists(out() + "sonido/real.mp3"));
+}
+
 TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
     struct Caso {
         const char* linea;
@@ -156,6 +195,9 @@ TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
         {"frames img/h.plist 10 -1 a.png", ""},
         {"frames img/h.plist 10 10 a.png b.png a.png", "already"},
         {"frames img/h.plist 9000 10 a.png", ""},
+        {"sound sonido/a.mp3 0 440", ""},
+        {"sound sonido/a.mp3 100 5", ""},
+        {"sound sonido/a.mp3 100", ""},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linea);

@@ -1,6 +1,12 @@
 // Sound effects: each plays its own file once at full volume, only with sound on.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eng/file_utils.h"
+
 #include "services/Sonidos.h"
 #include "utilidades_fixture.h"
 
@@ -89,4 +95,46 @@ TEST(AudioEngineTest, RecordsPlaysClampsVolumesAndIgnoresUnknownIds) {
     EXPECT_TRUE(eng::AudioEngine::played()[0].loop);
     eng::AudioEngine::reset();
     EXPECT_TRUE(eng::AudioEngine::played().empty());
+}
+
+// An output that writes down what it hears.
+class OutputDeAudio : public eng::AudioOutput {
+public:
+    void play(int id, const std::string& path, bool loop, float volume) override {
+        oido.push_back("play " + std::to_string(id) + " " + path + (loop ? " loop " : " ") + std::to_string(volume));
+    }
+    void setVolume(int id, float volume) override {
+        oido.push_back("volume " + std::to_string(id) + " " + std::to_string(volume));
+    }
+    void stop(int id) override { oido.push_back("stop " + std::to_string(id)); }
+    void stopAll() override { oido.push_back("stop all"); }
+    std::vector<std::string> oido;
+};
+
+TEST_F(SonidosTest, AnOutputHearsEachEffectAsThePackagesFile) {
+    auto salida = std::make_shared<OutputDeAudio>();
+    eng::AudioEngine::reset();
+    eng::AudioEngine::setOutput(salida);
+    BDLocal::setTrueForKey(BDLocal::BD_LOCAL_SONIDO);
+    Sonidos::sonarAcierto();
+    const int otro = eng::AudioEngine::play2d("sonido/no_existe.mp3", true, 2.0f);
+    eng::AudioEngine::setVolume(otro, -1.0f);
+    eng::AudioEngine::setVolume(Sonidos::audioId, 0.6f);  // reaches no sound, nor the output
+    eng::AudioEngine::stop(otro);
+    eng::AudioEngine::stop(otro);  // stopped already: nothing more
+    eng::AudioEngine::stopAll();
+    BDLocal::setFalseForKey(BDLocal::BD_LOCAL_SONIDO);
+    Sonidos::sonarFallo();  // sound off: nothing
+    eng::AudioEngine::setOutput(nullptr);
+
+    const std::string paquete = eng::FileUtils::instance().fullPathForFilename("sonido/acierto.mp3");
+    ASSERT_FALSE(paquete.empty()) << "the package has a sound for every effect";
+    const std::vector<std::string> esperado = {
+        "play 0 " + paquete + " " + std::to_string(1.0f),
+        "play 1  loop " + std::to_string(1.0f),  // no such file: no path
+        "volume 1 " + std::to_string(0.0f),
+        "stop 1",
+        "stop all",
+    };
+    EXPECT_EQ(salida->oido, esperado);
 }

@@ -1,11 +1,25 @@
 #pragma once
-// Sound effects. Headless there is no sound device: every play is recorded (file, loop,
-// volume, id) so that the host can log it and tests can see what the player would hear.
-// File names are kept exactly as the game gave them; no file is opened.
+// Sound effects. Every play is recorded (file, loop, volume, id) so that the host can log
+// it and tests can see what the player would hear; file names are kept exactly as the
+// game gave them. Headless that is all. A host with a sound device gives the engine an
+// output (setOutput), which then hears every play, volume change and stop as well.
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+// Where sounds are heard. Its calls come on the main thread, in the order of the game's.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // `path` is the file found for the game's name through the file search order (empty
+    // when there is none); `volume` is already clamped to [0, 1].
+    virtual void play(int id, const std::string& path, bool loop, float volume) = 0;
+    virtual void setVolume(int id, float volume) = 0;
+    virtual void stop(int id) = 0;
+    virtual void stopAll() = 0;
+};
 
 class AudioEngine {
 public:
@@ -42,7 +56,10 @@ public:
     // How often a file was played since the last reset.
     static std::size_t timesPlayed(const std::string& file);
 
-    // Forgets every sound and restarts the ids at 0 (test set-up).
+    // The output every play goes to as well (nullptr: none, as headless).
+    static void setOutput(std::shared_ptr<AudioOutput> output);
+
+    // Forgets every sound and restarts the ids at 0 (test set-up); the output stays.
     static void reset();
 };
 

@@ -20,8 +20,13 @@
 //
 // The canvas is the design space (origin at the lower-left corner, y upwards), stretched
 // to the picture's pixel size; what lies outside it is cut off. The picture starts black.
+//
+// Decoded images (and their tinted and scaled copies) and laid-out text are kept from one
+// picture to the next: an image file is decoded again when it changed on disk or the
+// texture cache let go of it. Keeping them changes no pixel of a picture.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +51,52 @@ bool renderToPicture(Node* root, int width, int height, Picture& out);
 // place first and moved there when complete, so a reader never sees half a picture. False
 // (and logged) when nothing was drawn or the file could not be written.
 bool renderToPng(Node* root, const std::string& path, int width = 0, int height = 0);
+
+// Draws frame after frame onto one picture that stays, as a window shows it: a frame
+// whose tree would draw exactly what the picture shows already is not drawn at all (the
+// tree is read, nothing is painted), so a screen at rest costs next to nothing.
+class Renderer {
+public:
+    enum class Quality {
+        // Every node exactly as renderToPicture draws it.
+        Exact,
+        // The same, except that an image shown upright (moved and stretched, not turned)
+        // lands on whole pixels, from a copy kept at the size it has on the picture: within
+        // half a pixel of the exact picture, for a fraction of the work.
+        Window,
+    };
+
+    // A picture of width x height pixels showing the whole design space (0 or less for
+    // either side: the design size; a size that cannot be made is logged and gives a
+    // picture of 1 x 1).
+    explicit Renderer(int width = 0, int height = 0, Quality quality = Quality::Window);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Draws `root`'s tree (nullptr: a black picture) unless the picture shows it already.
+    // Answers whether the picture changed.
+    bool draw(Node* root);
+    // The next draw paints the picture whatever it shows.
+    void invalidate();
+
+    int width() const;
+    int height() const;
+    // The pixels: rows top to bottom, stride() bytes apart, each pixel one 32-bit word
+    // 0x00RRGGBB in the machine's byte order.
+    const std::uint8_t* pixels() const;
+    int stride() const;
+    void toPicture(Picture& out) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Whether images and text are kept between pictures (on from the start). Off, every
+// picture decodes its images and lays out its text afresh, the way drawing worked before
+// they were kept, and whatever was kept is let go: benchmarks and tests compare the two.
+void setRenderReuse(bool keep);
 
 // The completion of a capture: whether the file was written, and its full path.
 using CaptureCallback = std::function<void(bool ok, const std::string& path)>;
