@@ -99,9 +99,14 @@ void Scheduler::update(Micros dt) {
         Node* t = e->target;
         if (t && (!t->isRunning() || t->isPaused())) continue;
         e->elapsed += dt;
+        e->sinceRun += dt;
         const Micros due = e->firstDone ? e->interval : (e->delay > 0 ? e->delay : e->interval);
         if (e->elapsed < due) continue;
-        const float arg = static_cast<float>(toSeconds(e->elapsed));
+        // The time since the previous run: the part of an interval carried over decides
+        // when the next run comes, not how much time it is told has passed, so the times
+        // given add up to the time that went by.
+        const float arg = static_cast<float>(toSeconds(e->sinceRun));
+        e->sinceRun = 0;
         // One run per frame: whole intervals missed in a long frame are dropped, the part
         // of an interval left over counts towards the next run.
         Micros over = e->elapsed - due;

@@ -14,6 +14,8 @@
 #include "eng/scene.h"
 #include "match/PantallaPrincipal.h"
 #include "match/PantallaPartida.h"
+#include "match/PantallaTablero.h"
+#include "match/PantallaTableroAuto.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaMenu.h"
@@ -61,6 +63,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     Pantallas::setMenu([] { return PantallaMenu::createScene(); });
     Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
+    // The duel boards, each taking its duel's record over.
+    Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
+    Pantallas::setTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;

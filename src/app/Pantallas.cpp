@@ -22,6 +22,7 @@ struct Rutas {
     Ruta<Pantallas::Fabrica> menu{nullptr, nullptr, "menu"};
     Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
     Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
+    Ruta<Pantallas::FabricaConPartida> tableroAuto{nullptr, nullptr, "bot duel"};
 };
 
 Rutas& rutas() {
@@ -64,6 +65,7 @@ void Pantallas::setJugarSolo(Fabrica fabrica) { rutas().jugarSolo.propia = std::
 void Pantallas::setMenu(Fabrica fabrica) { rutas().menu.propia = std::move(fabrica); }
 void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
 void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
+void Pantallas::setTableroAuto(FabricaConPartida fabrica) { rutas().tableroAuto.propia = std::move(fabrica); }
 
 void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
@@ -71,6 +73,9 @@ void Pantallas::sustituirJugarSolo(Fabrica fabrica) { rutas().jugarSolo.sustitut
 void Pantallas::sustituirMenu(Fabrica fabrica) { rutas().menu.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPartida(FabricaConPartida fabrica) { rutas().partida.sustituta = std::move(fabrica); }
 void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.sustituta = std::move(fabrica); }
+void Pantallas::sustituirTableroAuto(FabricaConPartida fabrica) {
+    rutas().tableroAuto.sustituta = std::move(fabrica);
+}
 
 eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
 eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
@@ -78,5 +83,6 @@ eng::Scene* Pantallas::jugarSolo() { return crear(rutas().jugarSolo); }
 eng::Scene* Pantallas::menu() { return crear(rutas().menu); }
 eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
 eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
+eng::Scene* Pantallas::tableroAuto(PartidaLive* partida) { return crear(rutas().tableroAuto, partida); }
 
 void Pantallas::reset() { rutas() = Rutas(); }

@@ -7,8 +7,8 @@
 // never overwrites it. Until a factory is set, a route leads to an empty placeholder scene
 // and a log line says so, so no route dead-ends.
 //
-// The routes that hand a match record on (the ladder, the live duel board) take it over:
-// the screen made owns it, and without a screen the record is released here.
+// The routes that hand a match record on (the ladder, the live and bot duel boards) take
+// it over: the screen made owns it, and without a screen the record is released here.
 #include <functional>
 
 namespace eng {
@@ -30,6 +30,7 @@ public:
     static void setMenu(Fabrica fabrica);
     static void setPartida(FabricaConPartida fabrica);
     static void setTablero(FabricaConPartida fabrica);
+    static void setTableroAuto(FabricaConPartida fabrica);
 
     // A stand-in that takes precedence over the game's own screen (tests); an empty
     // factory takes the stand-in away again.
@@ -39,6 +40,7 @@ public:
     static void sustituirMenu(Fabrica fabrica);
     static void sustituirPartida(FabricaConPartida fabrica);
     static void sustituirTablero(FabricaConPartida fabrica);
+    static void sustituirTableroAuto(FabricaConPartida fabrica);
 
     // A new scene of the entry screen / the main screen / the solo entry screen
     // (autoreleased, as the factories make them): the stand-in's when there is one, else
@@ -51,6 +53,8 @@ public:
     // The ladder screen with this ladder, and the live duel board with this duel.
     static eng::Scene* partida(PartidaLive* partida);
     static eng::Scene* tablero(PartidaLive* partida);
+    // The bot duel board with this duel.
+    static eng::Scene* tableroAuto(PartidaLive* partida);
 
     // No screen and no stand-in at all (test set-up).
     static void reset();

@@ -166,6 +166,16 @@ public:
     void timeout();
     void timeoutReconectar();
 
+    // --- a duel against the built-in bot (PartidaAuto.cpp) ---
+    // Started on the ladder (its record the ladder, `tachado` the trapdoor picked) when
+    // nobody joined in time, and by a ladder rematch that finds no opponent: leaves the
+    // search room, picks a bot identity this ladder has not met and asks the game server
+    // for the duel's questions ("dame_pregunta" under the bot's id).
+    void crearPartidaAuto() override;
+    // Its answer: the duel record, handed over to the bot duel board. A failed answer is
+    // sent again (10 re-sends), then reported in an alert; the player stays here.
+    void recibirPreguntasAuto(eng::HttpClient* client, eng::HttpResponse* response);
+
     // The ways on after a duel. What an upload does once its answer has come.
     enum class TrasSubida {
         NADA,        // a life lost: nothing more

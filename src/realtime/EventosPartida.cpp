@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Pregunta.h"
 #include "rapidjson/document.h"
 #include "rapidjson/stringbuffer.h"
 #include "rapidjson/writer.h"
@@ -87,26 +88,28 @@ void quitarTodos(rapidjson::Value& objeto, const char* nombre) {
     }
 }
 
-bool textoPregunta(const rapidjson::Value& p, const char* campo, std::size_t maximo, std::string& valor,
-                   std::string& motivo) {
+// A question field as the board reads it: its text, or "" for anything else.
+std::string textoPregunta(const rapidjson::Value& p, const char* campo) {
     auto it = p.FindMember(campo);
-    if (it == p.MemberEnd()) {
-        valor.clear();
-        return true;
-    }
-    if (!it->value.IsString()) {
-        motivo = std::string("question field \"") + campo + "\" is not a text";
-        return false;
-    }
-    valor.assign(it->value.GetString(), it->value.GetStringLength());
-    if (!EventosPartida::textoValido(valor, 0, maximo, false)) {
-        motivo = std::string("question field \"") + campo + "\" is too long or holds control characters";
-        return false;
-    }
-    return true;
+    if (it == p.MemberEnd() || !it->value.IsString()) return std::string();
+    return std::string(it->value.GetString(), it->value.GetStringLength());
 }
 
-bool preguntasValidas(const rapidjson::Value& preguntas, std::string& motivo) {
+rapidjson::Value preguntaLimpia(const std::string& pregunta, const std::string& respuesta, const std::string& media,
+                                rapidjson::Document::AllocatorType& a) {
+    rapidjson::Value q(rapidjson::kObjectType);
+    q.AddMember("pregunta", rapidjson::Value(pregunta.c_str(), static_cast<rapidjson::SizeType>(pregunta.size()), a), a);
+    q.AddMember("respuesta", rapidjson::Value(respuesta.c_str(), static_cast<rapidjson::SizeType>(respuesta.size()), a),
+                a);
+    q.AddMember("respuestaMedia", rapidjson::Value(media.c_str(), static_cast<rapidjson::SizeType>(media.size()), a), a);
+    return q;
+}
+
+// The list of questions must be readable as a whole; a question that cannot be played
+// (Pregunta::jugable) is emptied in place rather than refusing the record, so that the
+// list keeps its length and both devices, each skipping unplayable questions by the same
+// rule, stay on the same round.
+bool limpiarPreguntas(rapidjson::Value& preguntas, rapidjson::Document::AllocatorType& a, std::string& motivo) {
     if (!preguntas.IsArray()) {
         motivo = "\"preguntas\" is not an array";
         return false;
@@ -119,28 +122,19 @@ bool preguntasValidas(const rapidjson::Value& preguntas, std::string& motivo) {
         motivo = "too many questions (" + std::to_string(preguntas.Size()) + ")";
         return false;
     }
-    std::string texto, respuesta, media;
-    for (const auto& p : preguntas.GetArray()) {
-        if (!p.IsObject()) {
-            motivo = "a question is not an object";
-            return false;
+    for (auto& p : preguntas.GetArray()) {
+        std::string texto, respuesta, media;
+        if (p.IsObject()) {
+            texto = textoPregunta(p, "pregunta");
+            respuesta = textoPregunta(p, "respuesta");
+            media = textoPregunta(p, "respuestaMedia");
         }
-        if (!textoPregunta(p, "pregunta", EventosPartida::MAX_PREGUNTA, texto, motivo) ||
-            !textoPregunta(p, "respuesta", EventosPartida::MAX_RESPUESTA, respuesta, motivo) ||
-            !textoPregunta(p, "respuestaMedia", EventosPartida::MAX_RESPUESTA, media, motivo))
-            return false;
-        // The board fills the shown answer letter by letter until it equals the answer, so
-        // the two must line up byte for byte outside the blanks.
-        if (media.size() != respuesta.size()) {
-            motivo = "an answer-as-shown does not match its answer's length";
-            return false;
+        if (!Pregunta::jugable(texto, respuesta, media)) {
+            texto.clear();
+            respuesta.clear();
+            media.clear();
         }
-        for (std::size_t i = 0; i < media.size(); ++i) {
-            if (media[i] != '_' && media[i] != respuesta[i]) {
-                motivo = "an answer-as-shown differs from its answer outside the blanks";
-                return false;
-            }
-        }
+        p = preguntaLimpia(texto, respuesta, media, a);
     }
     return true;
 }
@@ -241,7 +235,7 @@ bool EventosPartida::limpiarPartida(const std::string& json, std::string& limpio
         motivo = "match record has no questions";
         return false;
     }
-    if (!preguntasValidas(preguntas->value, motivo)) return false;
+    if (!limpiarPreguntas(preguntas->value, doc.GetAllocator(), motivo)) return false;
     auto ronda = doc.FindMember("ronda");
     if (ronda != doc.MemberEnd() && ronda->value.GetInt64() >= static_cast<std::int64_t>(preguntas->value.Size())) {
         motivo = "\"ronda\" is past the last question";

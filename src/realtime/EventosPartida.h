@@ -36,8 +36,7 @@ public:
     static constexpr std::size_t MAX_JSON = 64 * 1024;     // bytes of a match record
     static constexpr int MAX_PROFUNDIDAD_JSON = 8;         // nesting of a match record
     static constexpr std::size_t MAX_PREGUNTAS = 200;      // questions in one record
-    static constexpr std::size_t MAX_PREGUNTA = 1024;      // bytes of a question
-    static constexpr std::size_t MAX_RESPUESTA = 20;       // bytes of an answer (the answer boxes)
+    // (the texts of one question: Pregunta::MAX_PREGUNTA and Pregunta::MAX_CASILLAS)
     static constexpr std::size_t MAX_IDIOMA = 8;
 
     // Event 1: key 1 a user id above 0, key 2 a user name, key 3 (optional: an absent
@@ -61,11 +60,13 @@ public:
 
     // A match record from the peer, checked and cleaned: a JSON object within the size
     // and nesting limits, valid UTF-8, its known fields of the right types and within
-    // range, at least one question, each question with texts only, an answer of at most
-    // MAX_RESPUESTA bytes and an answer-as-shown of the same length that differs from it
-    // only where it shows "_". Cleaning drops what a peer has no business setting (the
-    // session token, the device id, the ladder's lists and count of wins, which stay this
-    // device's own) and makes "master" 0: the sender of a record is always the host.
+    // range, a list of 1 to MAX_PREGUNTAS questions. Each question comes out as its three
+    // texts, or as three empty texts when it cannot be played (Pregunta::jugable): an
+    // unplayable question is skipped on the board, not a reason to refuse the record, and
+    // keeping its place keeps both devices on the same round. Cleaning drops what a peer
+    // has no business setting (the session token, the device id, the ladder's lists and
+    // count of wins, which stay this device's own) and makes "master" 0: the sender of a
+    // record is always the host.
     static bool limpiarPartida(const std::string& json, std::string& limpio, std::string& motivo);
 
     // The own match record before it goes to the other device: without the session token

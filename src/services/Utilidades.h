@@ -41,7 +41,7 @@ public:
     // answers false.
     static bool recibirDatos(eng::HttpResponse* response, BaseBean* bean, bool lanzar);
     // A request or answer text as it may be logged: the values of "token", "newToken",
-    // "pass" and "passNuevo" (at any depth) replaced by "***".
+    // "pass", "passNuevo" and a question's "respuesta" (at any depth) replaced by "***".
     static std::string textoSinSecretos(const std::string& texto);
     // The same for a value already read: written with those values left out.
     static std::string textoSinSecretos(const rapidjson::Value& valor);

@@ -14,7 +14,9 @@
 
 namespace {
 
-const char* const kSecretos[] = {"token", "newToken", "pass", "passNuevo"};
+// The right answer of a question is a secret too: a log is no way to read it before it
+// is typed.
+const char* const kSecretos[] = {"token", "newToken", "pass", "passNuevo", "respuesta"};
 const char* const kOculto = "***";
 
 bool esSecreto(const char* nombre, std::size_t n) {

@@ -1,6 +1,7 @@
 // Actions and the scheduler under the virtual clock: things happen in exactly the frame
 // in which their time is reached, time left over in a frame carries on, counts are exact,
 // and nothing moves while the node or the director is held.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -435,6 +436,22 @@ TEST_F(TimingTest, ARunsAtMostOncePerFrameWhateverTheInterval) {
     EXPECT_EQ(t->ticks, 61);
     frame();
     EXPECT_EQ(t->ticks, 61) << "no catching up on an empty frame";
+}
+
+TEST_F(TimingTest, TheTimesGivenToAShortTickAddUpToTheTimeThatPassed) {
+    // A 0.01 s tick in frames that are no whole number of intervals: each run is told the
+    // time since the previous one, so a countdown made of them keeps to the clock.
+    for (double frameSeconds : {1.0 / 60, 1.0 / 30, 0.004, 0.025}) {
+        SCOPED_TRACE(frameSeconds);
+        Ticker* t = Ticker::create();
+        scene->addChild(t);
+        t->schedule(&Ticker::tick, 0.01f);
+        for (int i = 0; i < static_cast<int>(10.0 / frameSeconds + 0.5); ++i) Director::instance().mainLoop(frameSeconds);
+        double suma = 0;
+        for (float dt : t->dts) suma += dt;
+        EXPECT_NEAR(suma, 10.0, std::max(frameSeconds, 0.01) + 1e-3);
+        t->removeFromParent();
+    }
 }
 
 TEST_F(TimingTest, RepeatAndDelayCountTheRuns) {

@@ -299,9 +299,15 @@ TEST_F(EmparejamientoTest, TheBotTimerAndEventOneStartOneSetUpBetweenThem) {
     tocarTrampilla(2);
     advance(5.0);
     ASSERT_TRUE(automataPedido());
-    ASSERT_NO_FATAL_FAILURE(rivalEntraYSeUne(42, "rival"));
-    EXPECT_EQ(preguntasPedidas(), 0u);
-    elRival().abandonar();
+    // The bot duel has begun and left the search room: a late player finds nobody there.
+    const std::size_t pedidas = preguntasPedidas();
+    Rival& tarde = elRival();
+    tarde.cambiarIdentidad({42, "rival", ""});
+    tarde.unirseAleatoria("es");
+    advance(0.3);
+    EXPECT_LT(tarde.dispositivo().room().playerCount(), 2);
+    EXPECT_EQ(preguntasPedidas(), pedidas) << "no live duel is set up";
+    tarde.abandonar();
     // Event 1 first: the bot never comes.
     ObjPhoton::reset();
     advance(6);

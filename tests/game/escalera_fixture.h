@@ -111,7 +111,7 @@ protected:
         return n;
     }
     std::string guardada() const { return BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_10); }
-    bool automataPedido() const { return logged("PantallaBase::crearPartidaAuto"); }
+    bool automataPedido() const { return logged("empezamos partida auto"); }
 
     // The rival, as a new player, joins the room the game opened and sends event 1.
     void rivalEntraYSeUne(int id, const std::string& nombre) {

@@ -244,14 +244,6 @@ TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
         {"start: record too deep", 2, Table{{4, partidaCon("\"x\":" + hondo)}, {9, 55}}},
         {"start: no questions", 2, Table{{4, R"({"idPartida":55,"nombre":"rival"})"}, {9, 55}}},
         {"start: questions empty", 2, Table{{4, R"({"preguntas":[]})"}, {9, 55}}},
-        {"start: question not an object", 2, Table{{4, R"({"preguntas":[5]})"}, {9, 55}}},
-        {"start: answer too long", 2,
-         Table{{4, R"({"preguntas":[{"respuesta":"abcdefghijklmnopqrstu","respuestaMedia":"_____________________"}]})"},
-               {9, 55}}},
-        {"start: shown answer of another length", 2,
-         Table{{4, R"({"preguntas":[{"respuesta":"paris","respuestaMedia":"p_r"}]})"}, {9, 55}}},
-        {"start: shown answer differs outside the blanks", 2,
-         Table{{4, R"({"preguntas":[{"respuesta":"paris","respuestaMedia":"x_r_s"}]})"}, {9, 55}}},
         {"start: lives as text", 2, Table{{4, partidaCon(R"("vidas1":"3")").replace(kPartida.find("\"vidas1\":3,"), 11, "")}, {9, 55}}},
         {"start: lives out of range", 2, Table{{4, partidaCon(R"("vidas2":300)").replace(kPartida.find("\"vidas2\":3,"), 11, "")}, {9, 55}}},
         {"start: round past the questions", 2, Table{{4, partidaCon(R"("ronda":1)").replace(kPartida.find("\"ronda\":0,"), 10, "")}, {9, 55}}},
@@ -290,6 +282,55 @@ TEST_F(SesionTest, AMalformedPayloadIsLoggedAndDroppedAndChangesNothing) {
     ASSERT_TRUE(rival->raise(9, Table{{4, "z"}}));
     lbl->service();
     EXPECT_EQ(oidos(), (Oidos{"onLetra(z)"}));
+}
+
+// A question that cannot be played does not cost the whole record: it arrives emptied in
+// its place, which the board skips as the sending device skips the question itself, so
+// both stay on the same round. The questions around it arrive as they were sent.
+TEST_F(SesionTest, AnUnplayableQuestionArrivesEmptiedInItsPlaceAndTheRecordGoesThrough) {
+    const std::string buena = R"({"pregunta":"Capital de Francia","respuesta":"paris","respuestaMedia":"p_r_s"})";
+    struct Caso {
+        const char* que;
+        std::string pregunta;
+    };
+    const Caso casos[] = {
+        {"not an object", "5"},
+        {"an answer past the 20 boxes",
+         R"({"pregunta":"p","respuesta":"abcdefghijklmnopqrstu","respuestaMedia":"_____________________"})"},
+        {"a shown answer of another length", R"({"pregunta":"p","respuesta":"paris","respuestaMedia":"p_r"})"},
+        {"a shown answer that differs outside the blanks",
+         R"({"pregunta":"p","respuesta":"paris","respuestaMedia":"x_r_s"})"},
+        {"nothing to type, and different", R"({"pregunta":"p","respuesta":"paris","respuestaMedia":"pares"})"},
+        {"a blank over a byte no key types", R"({"pregunta":"p","respuesta":"Paris","respuestaMedia":"_aris"})"},
+        {"an answer as a number", R"({"pregunta":"p","respuesta":5,"respuestaMedia":"_"})"},
+        {"a question text with a control character", "{\"pregunta\":\"a\\nb\",\"respuesta\":\"x\",\"respuestaMedia\":\"_\"}"},
+        {"a question text past its limit",
+         R"({"pregunta":")" + std::string(1025, 'q') + R"(","respuesta":"x","respuestaMedia":"_"})"},
+    };
+    ASSERT_NO_FATAL_FAILURE(unidoASalaDelRival());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        for (int codigo : {2, 8}) {
+            oido.clear();
+            const std::string json = R"({"preguntas":[)" + buena + "," + c.pregunta + "," + buena + "]}";
+            ASSERT_TRUE(rival->raise(static_cast<std::uint8_t>(codigo),
+                                     codigo == 2 ? Table{{4, json}, {9, 55}} : Table{{4, json}}));
+            lbl->service();
+            ASSERT_EQ(oidos(), (Oidos{codigo == 2 ? "onEmpezar(55)" : "onPreguntas"}));
+            PartidaLive recibida;
+            recibida.deserialize(ultimoJson.c_str());
+            ASSERT_EQ(recibida.countPreguntas(), 3);
+            for (int i = 0; i < 3; ++i) {
+                Pregunta* q = recibida.getPreguntas(i);
+                ASSERT_NE(q, nullptr);
+                EXPECT_EQ(std::string(q->getRespuesta()), i == 1 ? "" : "paris") << i;
+                EXPECT_EQ(std::string(q->getRespuestaMedia()), i == 1 ? "" : "p_r_s") << i;
+                EXPECT_EQ(std::string(q->getPregunta()), i == 1 ? "" : "Capital de Francia") << i;
+                EXPECT_EQ(q->jugable(), i != 1) << i;
+                q->release();
+            }
+        }
+    }
 }
 
 TEST_F(SesionTest, EventsFromAnyoneButTheOtherPlayerOfTheRoomAreDropped) {

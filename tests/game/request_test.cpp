@@ -182,6 +182,9 @@ TEST_F(RequestTest, LoggedTextsLeaveSecretsOut) {
         {R"({"a":{"passNuevo":"x","b":[{"newToken":"y"}]},"pass":5})",
          R"({"a":{"passNuevo":"***","b":[{"newToken":"***"}]},"pass":"***"})"},
         {R"({"mensaje":"token","passes":"keep"})", R"({"mensaje":"token","passes":"keep"})"},
+        // The questions of a duel: the answer goes, the question and its template stay.
+        {R"({"preguntas":[{"pregunta":"Capital","respuesta":"paris","respuestaMedia":"p_r_s"}]})",
+         R"({"preguntas":[{"pregunta":"Capital","respuesta":"***","respuestaMedia":"p_r_s"}]})"},
         // Texts that do not parse are cleaned as text.
         {R"({"pass" : "a\"b", "token":12, "x":"token")", R"({"pass" : "***", "token":"***", "x":"token")"},
         {R"(garbage "newToken":"zz")", R"(garbage "newToken":"***")"},

@@ -141,7 +141,9 @@ TEST_F(ServerGameBeans, ABotDuelsQuestionsMakeARecordTheOtherDeviceWouldAccept) 
         Pregunta* p = partida.getPreguntas(i);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(std::strlen(p->getRespuesta()), std::strlen(p->getRespuestaMedia()));
-        EXPECT_LE(std::strlen(p->getRespuesta()), EventosPartida::MAX_RESPUESTA);
+        EXPECT_LE(std::strlen(p->getRespuesta()), Pregunta::MAX_CASILLAS);
+        std::string motivo;
+        EXPECT_TRUE(p->jugable(&motivo)) << "the board plays every question of the bank: " << motivo;
         p->release();
     }
     // The record, set up as the room owner sets it up, passes the check the other device

@@ -2,6 +2,7 @@
 
 #include "eng/http_client.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -86,10 +87,12 @@ std::string EngineTest::packageDir() { return VORLINDO_PACKAGE_DIR; }
 
 // ---------------------------------------------------------------- time
 
-void EngineTest::advance(double seconds) {
+void EngineTest::advance(double seconds) { advance(seconds, testkit::kFrame); }
+
+void EngineTest::advance(double seconds, double frameSeconds) {
     // Whole microseconds, as the engine counts them, so the frames add up exactly.
     eng::Micros left = eng::toMicros(seconds);
-    const eng::Micros step = eng::toMicros(testkit::kFrame);
+    const eng::Micros step = std::max<eng::Micros>(1, eng::toMicros(frameSeconds));
     while (left > 0) {
         const eng::Micros d = left < step ? left : step;
         eng::Director::instance().mainLoop(eng::toSeconds(d));

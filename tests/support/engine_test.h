@@ -55,6 +55,8 @@ public:
     // Runs `seconds` of virtual time in frames of 1/60 s; the last frame is shorter so the
     // total is exact. Nothing happens for 0 or less.
     void advance(double seconds);
+    // The same in frames of `frameSeconds` (a device of another frame rate).
+    void advance(double seconds, double frameSeconds);
     // One frame of 0 s: delivers what has arrived (main-queue work, Java answers, HTTP
     // answers), runs due scene changes and drains the autorelease pool.
     void frame();

@@ -50,7 +50,8 @@ private:
         Micros delay = 0;
         unsigned repeat = 0;     // runs after the first; kRepeatForever = without end
         unsigned runs = 0;
-        Micros elapsed = 0;      // since the previous run
+        Micros elapsed = 0;      // towards the next run (with what a long frame left over)
+        Micros sinceRun = 0;     // since the previous run (or the scheduling)
         bool firstDone = false;  // the delay (or first interval) is over
         bool removed = false;
         unsigned long addedInFrame = 0;
