@@ -5,6 +5,7 @@
 
 #include "eng/engine.h"
 #include "principal_fixture.h"
+#include "match/PantallaTablero.h"
 #include "realtime/EventosPartida.h"
 
 namespace rt = platform::rt;
@@ -373,4 +374,22 @@ TEST_F(InvitacionesTest, ALostConnectionReconnectsAndSearchesAgainWhileAFailedAt
     advance(5.0);
     EXPECT_EQ(loggedCount("1 Connecting..."), intentos);
     rt::Service::shared()->setReachable(true);
+}
+
+// With the game's own live board behind the route: the accepted invitation opens it, the
+// friend waiting for the challenger's first move.
+TEST_F(InvitacionesTest, AnAcceptedInvitationOpensTheGamesOwnLiveBoard) {
+    Pantallas::sustituirTablero(nullptr);
+    Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
+    invitada();
+    acceptPopup();
+    advance(0.2);
+    elRival().empezar(partidaDelRival(), kIdPartida);
+    advance(0.5);
+    auto* tablero = showing<PantallaTablero>();
+    ASSERT_NE(tablero, nullptr);
+    ASSERT_NE(tablero->datosPartidaLive, nullptr);
+    EXPECT_EQ(tablero->datosPartidaLive->getMiTurno(), 0);
+    EXPECT_EQ(tablero->datosPartidaLive->getIdPartida(), kIdPartida);
+    EXPECT_FALSE(tablero->datosPartidaLive->getAleatoria());
 }
