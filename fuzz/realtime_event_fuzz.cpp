@@ -43,7 +43,13 @@ void comprobarPartida(const std::string& json) {
     // The beans must take whatever passed the checks.
     PartidaLive p;
     p.deserialize(json.c_str());
-    for (int i = 0; i < p.countPreguntas(); ++i) delete p.getPreguntas(i);
+    // Every question is one the board can play, or emptied in its place.
+    for (int i = 0; i < p.countPreguntas(); ++i) {
+        Pregunta* q = p.getPreguntas(i);
+        const bool vacia = !*q->getPregunta() && !*q->getRespuesta() && !*q->getRespuestaMedia();
+        if (!vacia && !q->jugable()) fallo("record handed on keeps a question the board cannot play", json);
+        delete q;
+    }
     (void)p.serialize();
 }
 

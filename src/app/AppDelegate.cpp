@@ -12,10 +12,12 @@
 #include "eng/log.h"
 #include "eng/node.h"
 #include "eng/scene.h"
+#include "match/PantallaJugarSolo.h"
 #include "match/PantallaPrincipal.h"
 #include "match/PantallaPartida.h"
 #include "match/PantallaTablero.h"
 #include "match/PantallaTableroAuto.h"
+#include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaMenu.h"
@@ -66,6 +68,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The duel boards, each taking its duel's record over.
     Pantallas::setTablero([](PartidaLive* p) { return PantallaTablero::createScene(p); });
     Pantallas::setTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
+    Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
+    Pantallas::setTableroSolo([](PartidaLive* partida) { return PantallaTableroSolo::createScene(partida); });
 
     director.runWithScene(PantallaSplash::scene());
     return true;

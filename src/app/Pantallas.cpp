@@ -23,6 +23,7 @@ struct Rutas {
     Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
     Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
     Ruta<Pantallas::FabricaConPartida> tableroAuto{nullptr, nullptr, "bot duel"};
+    Ruta<Pantallas::FabricaConPartida> tableroSolo{nullptr, nullptr, "solo board"};
 };
 
 Rutas& rutas() {
@@ -66,6 +67,7 @@ void Pantallas::setMenu(Fabrica fabrica) { rutas().menu.propia = std::move(fabri
 void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
 void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
 void Pantallas::setTableroAuto(FabricaConPartida fabrica) { rutas().tableroAuto.propia = std::move(fabrica); }
+void Pantallas::setTableroSolo(FabricaConPartida fabrica) { rutas().tableroSolo.propia = std::move(fabrica); }
 
 void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
@@ -76,6 +78,9 @@ void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.su
 void Pantallas::sustituirTableroAuto(FabricaConPartida fabrica) {
     rutas().tableroAuto.sustituta = std::move(fabrica);
 }
+void Pantallas::sustituirTableroSolo(FabricaConPartida fabrica) {
+    rutas().tableroSolo.sustituta = std::move(fabrica);
+}
 
 eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
 eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
@@ -84,5 +89,6 @@ eng::Scene* Pantallas::menu() { return crear(rutas().menu); }
 eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
 eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
 eng::Scene* Pantallas::tableroAuto(PartidaLive* partida) { return crear(rutas().tableroAuto, partida); }
+eng::Scene* Pantallas::tableroSolo(PartidaLive* partida) { return crear(rutas().tableroSolo, partida); }
 
 void Pantallas::reset() { rutas() = Rutas(); }

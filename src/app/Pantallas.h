@@ -7,8 +7,8 @@
 // never overwrites it. Until a factory is set, a route leads to an empty placeholder scene
 // and a log line says so, so no route dead-ends.
 //
-// The routes that hand a match record on (the ladder, the live and bot duel boards) take
-// it over: the screen made owns it, and without a screen the record is released here.
+// The routes that hand a match record on (the ladder, the live, bot duel and solo boards)
+// take it over: the screen made owns it, and without a screen the record is released here.
 #include <functional>
 
 namespace eng {
@@ -31,6 +31,7 @@ public:
     static void setPartida(FabricaConPartida fabrica);
     static void setTablero(FabricaConPartida fabrica);
     static void setTableroAuto(FabricaConPartida fabrica);
+    static void setTableroSolo(FabricaConPartida fabrica);
 
     // A stand-in that takes precedence over the game's own screen (tests); an empty
     // factory takes the stand-in away again.
@@ -41,6 +42,7 @@ public:
     static void sustituirPartida(FabricaConPartida fabrica);
     static void sustituirTablero(FabricaConPartida fabrica);
     static void sustituirTableroAuto(FabricaConPartida fabrica);
+    static void sustituirTableroSolo(FabricaConPartida fabrica);
 
     // A new scene of the entry screen / the main screen / the solo entry screen
     // (autoreleased, as the factories make them): the stand-in's when there is one, else
@@ -55,6 +57,8 @@ public:
     static eng::Scene* tablero(PartidaLive* partida);
     // The bot duel board with this duel.
     static eng::Scene* tableroAuto(PartidaLive* partida);
+    // The solo board with this solo game.
+    static eng::Scene* tableroSolo(PartidaLive* partida);
 
     // No screen and no stand-in at all (test set-up).
     static void reset();

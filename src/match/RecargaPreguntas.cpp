@@ -45,10 +45,11 @@ void PantallaTableroBase::obtenerMasPreguntas() {
     pedido_ = lote;
     Usuario pide;
     pide.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-    pide.setInt("idJugador2", p->getInt("idUsuario"));
+    // A solo game has no second player, and its questions come from a request of its own.
+    if (!esSolo) pide.setInt("idJugador2", p->getInt("idUsuario"));
     pide.setString("idioma", p->getIdioma());
     pide.setInt("peticion", lote);
-    pide.setString("accion", Constantes::ACCION_PREGUNTAS);
+    pide.setString("accion", esSolo ? Constantes::ACCION_PREGUNTAS_SOLO : Constantes::ACCION_PREGUNTAS);
     const std::string cuerpo = pide.serialize();
     BDLocal::setStringForKey(BDLocal::HAY_PETICION, cuerpo);
     HacerPeticion::peticion(cuerpo, HacerPeticion::Manejador(
@@ -86,7 +87,8 @@ void PantallaTableroBase::recibirPreguntasNuevas(eng::HttpResponse* response, in
     PartidaLive limpia;
     limpia.deserialize(limpio.c_str());
     if (!anadirLote(limpia, lote)) return;
-    LoadBalancingListener* lbl = sesion();
+    // A solo game is played in no room: nobody to tell.
+    LoadBalancingListener* lbl = esSolo ? nullptr : sesion();
     // Raised on every board: a board that is in no room reaches nobody with it.
     if (lbl) lbl->mandarPreguntas(limpio);
     if (esperando_) {

@@ -233,6 +233,7 @@ TEST_F(TableroRecargaTest, ABoardThatWaitsPutsTheQuestionFromTheOtherDevicesBatc
     // The opponent's question comes next: there is none.
     ASSERT_TRUE(board_->esperandoPregunta());
     EXPECT_TRUE(spinnerShowing());
+    ASSERT_TRUE(settleHttp());
     EXPECT_EQ(pedidas(), 0u) << "the host asks";
     elRival().ponerPregunta();  // no batch yet: still nothing to put
     advance(0.1);
