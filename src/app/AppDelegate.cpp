@@ -13,12 +13,14 @@
 #include "eng/node.h"
 #include "eng/scene.h"
 #include "match/PantallaJugarSolo.h"
+#include "match/PantallaPrincipal.h"
 #include "match/PantallaPartida.h"
 #include "match/PantallaTablero.h"
 #include "match/PantallaTableroAuto.h"
 #include "match/PantallaTableroSolo.h"
 #include "model/Constantes.h"
 #include "screens/PantallaEntrada.h"
+#include "screens/PantallaMenu.h"
 #include "screens/PantallasEstadisticas.h"
 #include "services/BDLocal.h"
 #include "ui/PantallaBase.h"
@@ -59,6 +61,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The game's own screens behind the splash's exits and the routes between screens
     // (a test's stand-in still wins).
     Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
+    Pantallas::setPrincipal([] { return PantallaPrincipal::createScene(); });
+    Pantallas::setMenu([] { return PantallaMenu::createScene(); });
     Pantallas::setPartida([](PartidaLive* partida) { return PantallaPartida::createScene(partida, false); });
     ponerPantallasEstadisticas();
     // The duel boards, each taking its duel's record over.

@@ -19,6 +19,7 @@ struct Rutas {
     Ruta<Pantallas::Fabrica> entrada{nullptr, nullptr, "entry"};
     Ruta<Pantallas::Fabrica> principal{nullptr, nullptr, "main"};
     Ruta<Pantallas::Fabrica> jugarSolo{nullptr, nullptr, "solo entry"};
+    Ruta<Pantallas::Fabrica> menu{nullptr, nullptr, "menu"};
     Ruta<Pantallas::FabricaConPartida> partida{nullptr, nullptr, "ladder"};
     Ruta<Pantallas::FabricaConPartida> tablero{nullptr, nullptr, "live duel"};
     Ruta<Pantallas::FabricaConPartida> tableroAuto{nullptr, nullptr, "bot duel"};
@@ -62,6 +63,7 @@ eng::Scene* crear(const Ruta<Pantallas::FabricaConPartida>& ruta, PartidaLive* p
 void Pantallas::setEntrada(Fabrica fabrica) { rutas().entrada.propia = std::move(fabrica); }
 void Pantallas::setPrincipal(Fabrica fabrica) { rutas().principal.propia = std::move(fabrica); }
 void Pantallas::setJugarSolo(Fabrica fabrica) { rutas().jugarSolo.propia = std::move(fabrica); }
+void Pantallas::setMenu(Fabrica fabrica) { rutas().menu.propia = std::move(fabrica); }
 void Pantallas::setPartida(FabricaConPartida fabrica) { rutas().partida.propia = std::move(fabrica); }
 void Pantallas::setTablero(FabricaConPartida fabrica) { rutas().tablero.propia = std::move(fabrica); }
 void Pantallas::setTableroAuto(FabricaConPartida fabrica) { rutas().tableroAuto.propia = std::move(fabrica); }
@@ -70,6 +72,7 @@ void Pantallas::setTableroSolo(FabricaConPartida fabrica) { rutas().tableroSolo.
 void Pantallas::sustituirEntrada(Fabrica fabrica) { rutas().entrada.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPrincipal(Fabrica fabrica) { rutas().principal.sustituta = std::move(fabrica); }
 void Pantallas::sustituirJugarSolo(Fabrica fabrica) { rutas().jugarSolo.sustituta = std::move(fabrica); }
+void Pantallas::sustituirMenu(Fabrica fabrica) { rutas().menu.sustituta = std::move(fabrica); }
 void Pantallas::sustituirPartida(FabricaConPartida fabrica) { rutas().partida.sustituta = std::move(fabrica); }
 void Pantallas::sustituirTablero(FabricaConPartida fabrica) { rutas().tablero.sustituta = std::move(fabrica); }
 void Pantallas::sustituirTableroAuto(FabricaConPartida fabrica) {
@@ -82,6 +85,7 @@ void Pantallas::sustituirTableroSolo(FabricaConPartida fabrica) {
 eng::Scene* Pantallas::entrada() { return crear(rutas().entrada); }
 eng::Scene* Pantallas::principal() { return crear(rutas().principal); }
 eng::Scene* Pantallas::jugarSolo() { return crear(rutas().jugarSolo); }
+eng::Scene* Pantallas::menu() { return crear(rutas().menu); }
 eng::Scene* Pantallas::partida(PartidaLive* partida) { return crear(rutas().partida, partida); }
 eng::Scene* Pantallas::tablero(PartidaLive* partida) { return crear(rutas().tablero, partida); }
 eng::Scene* Pantallas::tableroAuto(PartidaLive* partida) { return crear(rutas().tableroAuto, partida); }

@@ -27,6 +27,7 @@ public:
     static void setEntrada(Fabrica fabrica);
     static void setPrincipal(Fabrica fabrica);
     static void setJugarSolo(Fabrica fabrica);
+    static void setMenu(Fabrica fabrica);
     static void setPartida(FabricaConPartida fabrica);
     static void setTablero(FabricaConPartida fabrica);
     static void setTableroAuto(FabricaConPartida fabrica);
@@ -37,6 +38,7 @@ public:
     static void sustituirEntrada(Fabrica fabrica);
     static void sustituirPrincipal(Fabrica fabrica);
     static void sustituirJugarSolo(Fabrica fabrica);
+    static void sustituirMenu(Fabrica fabrica);
     static void sustituirPartida(FabricaConPartida fabrica);
     static void sustituirTablero(FabricaConPartida fabrica);
     static void sustituirTableroAuto(FabricaConPartida fabrica);
@@ -48,6 +50,8 @@ public:
     static eng::Scene* entrada();
     static eng::Scene* principal();
     static eng::Scene* jugarSolo();
+    // The menu screen.
+    static eng::Scene* menu();
     // The ladder screen with this ladder, and the live duel board with this duel.
     static eng::Scene* partida(PartidaLive* partida);
     static eng::Scene* tablero(PartidaLive* partida);

@@ -9,6 +9,7 @@
 #include "eng/device.h"
 #include "eng/log.h"
 #include "match/PantallaPartida.h"
+#include "match/PreparacionDuelo.h"
 #include "model/Constantes.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
@@ -29,7 +30,6 @@ namespace {
 
 int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
 std::string nombrePropio() { return BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO); }
-int vidasIniciales() { return Constantes::PRUEBAS ? 1 : 3; }
 
 bool contiene(const std::vector<int>& v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
@@ -360,19 +360,9 @@ void PantallaPartida::onUnidoEscalera(int idUsuario, const std::string& nombre, 
 
 void PantallaPartida::crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* holder) {
     if (!busqueda_.activa || !holder || !holder->lbl) return;
-    Usuario pide;
-    pide.setInt("idUsuario", idUsuario);
-    pide.setInt("idJugador2", idPropio());
-    pide.setString("nombre", nombre ? nombre : "");
-    pide.setString("idFB", idFB ? idFB : "");
-    pide.setInt("peticion", 0);
-    pide.setInt("vidas1", vidasIniciales());
     // The language of the search, the one its rooms were looked for and made in.
-    pide.setString("idioma", busqueda_.idioma);
-    pide.setString("accion", Constantes::ACCION_PREGUNTAS);
+    const std::string cuerpo = PreparacionDuelo::peticion(idUsuario, nombre, idFB, busqueda_.idioma);
     holder->lbl->addContrario(idUsuario, false);
-    const std::string cuerpo = pide.serialize();
-    BDLocal::setStringForKey(BDLocal::HAY_PETICION, cuerpo);
     enviarPreparacion(cuerpo, busqueda_.numero);
 }
 
@@ -408,27 +398,9 @@ void PantallaPartida::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* resp
         seguirBuscando("el contrario ya no esta en la sala");
         return;
     }
-    p->setRonda(0);
-    p->setVidas2(vidasIniciales());
-    p->setPeticion(0);
     // Ladder searches are random duels.
-    p->setBool("aleatoria", true);
     eng::log("Tipo partida %d", 1);
-    Utilidades::trackGoogleAnalytics("PARTIDA REAL ALEATORIA");
-    p->numGanados = datosPartidaLive->numGanados;
-
-    auto* copia = new PartidaLive();
-    copia->deserialize(p->serialize().c_str());
-    copia->setNombre(nombrePropio().c_str());
-    copia->setInt("idUsuario", idPropio());
-    copia->setVidas1(vidasIniciales());
-    copia->setVidas2(p->getVidas1());
-    copia->setMaster(0);
-    lbl->mandarEmpezar(copia->serialize(), p->getIdPartida());
-    copia->release();
-
-    p->setMaster(1);
-    p->setMiTurno(1);
+    PreparacionDuelo::completarYEmpezar(*p, true, datosPartidaLive->numGanados, *lbl);
     // The opponent is the one who joined, as his event 1 gave him.
     abrirTablero(p, busqueda_.idContrario, busqueda_.nombreContrario);
 }

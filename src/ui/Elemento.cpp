@@ -74,6 +74,10 @@ Elemento& Elemento::sombra() {
     sombra_ = true;
     return *this;
 }
+Elemento& Elemento::fuente(std::string nombre) {
+    fuente_ = std::move(nombre);
+    return *this;
+}
 Elemento& Elemento::boton(std::function<void()> accion) {
     toque_ = Toque::ACCION;
     accion_ = std::move(accion);
@@ -107,7 +111,7 @@ eng::Node* Elemento::crear() const {
         case Tipo::LITERAL: {
             const std::string texto =
                 tipo_ == Tipo::TEXTO ? Utilidades::obtenerCadenaIdioma(contenido_) : contenido_;
-            eng::Label* label = eng::Label::createWithSystemFont(texto, Alertas::FUENTE, puntos_,
+            eng::Label* label = eng::Label::createWithSystemFont(texto, fuente_.empty() ? Alertas::FUENTE : fuente_, puntos_,
                                                                  conCaja_ ? caja_ : eng::Size::ZERO, h_, v_);
             if (conColor_) label->setTextColor(eng::Color4B(color_, 255));
             if (sombra_) label->enableShadow(eng::Color4B::BLACK, eng::Size(2, -2));

@@ -57,6 +57,8 @@ public:
     Elemento& color(const eng::Color3B& c);
     // A black shadow offset (2, -2).
     Elemento& sombra();
+    // A text in another of the shipped faces (resources/fonts.txt) than Alertas::FUENTE.
+    Elemento& fuente(std::string nombre);
     Elemento& boton(std::function<void()> accion);
     // A button that does not pop when tapped.
     Elemento& sinPulsacion();
@@ -105,6 +107,7 @@ private:
     bool conColor_ = false;
     eng::Color3B color_;
     bool sombra_ = false;
+    std::string fuente_;
     Toque toque_ = Toque::NINGUNO;
     std::function<void()> accion_;
     bool pulsa_ = true;

@@ -1,0 +1,48 @@
+#include "match/PreparacionDuelo.h"
+
+#include "model/Constantes.h"
+#include "model/PartidaLive.h"
+#include "model/Usuario.h"
+#include "realtime/LoadBalancingListener.h"
+#include "services/BDLocal.h"
+#include "services/Utilidades.h"
+
+int PreparacionDuelo::vidasIniciales() { return Constantes::PRUEBAS ? 1 : 3; }
+
+std::string PreparacionDuelo::peticion(int idUsuario, const char* nombre, const char* idFB,
+                                       const std::string& idioma) {
+    Usuario pide;
+    pide.setInt("idUsuario", idUsuario);
+    pide.setInt("idJugador2", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
+    pide.setString("nombre", nombre ? nombre : "");
+    pide.setString("idFB", idFB ? idFB : "");
+    pide.setInt("peticion", 0);
+    pide.setInt("vidas1", vidasIniciales());
+    pide.setString("idioma", idioma);
+    pide.setString("accion", Constantes::ACCION_PREGUNTAS);
+    const std::string cuerpo = pide.serialize();
+    BDLocal::setStringForKey(BDLocal::HAY_PETICION, cuerpo);
+    return cuerpo;
+}
+
+void PreparacionDuelo::completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados,
+                                         LoadBalancingListener& lbl) {
+    partida.setRonda(0);
+    partida.setVidas2(vidasIniciales());
+    partida.setPeticion(0);
+    partida.setBool("aleatoria", aleatoria);
+    Utilidades::trackGoogleAnalytics(aleatoria ? "PARTIDA REAL ALEATORIA" : "PARTIDA REAL AMIGO");
+    partida.numGanados = numGanados;
+
+    PartidaLive copia;
+    copia.deserialize(partida.serialize().c_str());
+    copia.setNombre(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO).c_str());
+    copia.setInt("idUsuario", BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
+    copia.setVidas1(vidasIniciales());
+    copia.setVidas2(partida.getVidas1());
+    copia.setMaster(0);
+    lbl.mandarEmpezar(copia.serialize(), partida.getIdPartida());
+
+    partida.setMaster(1);
+    partida.setMiTurno(1);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The live duel's set-up as the room's owner sees it, shared by the ladder and the main
+// screen (friend duels): the questions request, and the duel record made from its answer
+// with the copy the joiner gets as the start event.
+#include <string>
+
+class LoadBalancingListener;
+class PartidaLive;
+
+class PreparacionDuelo {
+public:
+    // The lives each player starts with (1 when the build shortens matches).
+    static int vidasIniciales();
+
+    // The "dame_pregunta" body for the joiner of event 1 in the duel's question language,
+    // also kept under HAY_PETICION for its re-sends.
+    static std::string peticion(int idUsuario, const char* nombre, const char* idFB, const std::string& idioma);
+
+    // Completes the owner's record from the server's answer (round 0, both players'
+    // lives, a ladder duel or not, the ladder's wins), sends the joiner its side of it as
+    // event 2 (its own name and id, the lives swapped, not the master, no token), and
+    // makes the owner the master who plays first.
+    static void completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados, LoadBalancingListener& lbl);
+
+    PreparacionDuelo() = delete;
+};
