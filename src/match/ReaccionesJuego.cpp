@@ -371,22 +371,7 @@ void PantallaJuegoBase::onPreguntas(const std::string& json) {
     PartidaLive llegadas;
     llegadas.deserialize(json.c_str());
     p->setPeticion(p->getPeticion() + 1);
-    const int n = llegadas.countPreguntas();
-    for (int i = 0; i < n; ++i) {
-        Pregunta* q = llegadas.getPreguntas(i);
-        if (!q) continue;
-        eng::log("recibe pregunta %s", q->getPregunta());
-        p->addPreguntas(q->getPregunta(), q->getRespuesta(), q->getRespuestaMedia());
-        q->release();
-    }
-    const int total = p->countPreguntas();
-    eng::log("n preguntas %d", total);
-    for (int i = 0; i < total; ++i) {
-        if (Pregunta* q = p->getPreguntas(i)) {
-            eng::log("pregunta %d %s", i, q->getPregunta());
-            q->release();
-        }
-    }
+    p->anadirPreguntasDe(llegadas);
 }
 
 void PantallaJuegoBase::onLetra(const std::string& letra) {

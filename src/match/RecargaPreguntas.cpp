@@ -105,22 +105,7 @@ bool PantallaTableroBase::anadirLote(PartidaLive& lote, int numero) {
         return false;
     }
     p->setPeticion(numero);
-    const int n = lote.countPreguntas();
-    for (int i = 0; i < n; ++i) {
-        Pregunta* q = lote.getPreguntas(i);
-        if (!q) continue;
-        eng::log("anade pregunta %s", q->getPregunta());
-        p->addPreguntas(q->getPregunta(), q->getRespuesta(), q->getRespuestaMedia());
-        q->release();
-    }
-    const int total = p->countPreguntas();
-    eng::log("n preguntas %d", total);
-    for (int i = 0; i < total; ++i) {
-        if (Pregunta* q = p->getPreguntas(i)) {
-            eng::log("pregunta %d %s", i, q->getPregunta());
-            q->release();
-        }
-    }
+    p->anadirPreguntasDe(lote);
     return true;
 }
 

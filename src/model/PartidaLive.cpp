@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "eng/log.h"
+
 namespace {
 
 const char* const kListas[] = {"contrarios", "tachados", "nombres", "puntos_tachados"};
@@ -101,4 +103,23 @@ void PartidaLive::addPreguntas(const char* pregunta, const char* respuesta, cons
     q.AddMember("respuesta", texto(respuesta), a);
     q.AddMember("respuestaMedia", texto(respuestaMedia), a);
     documento.FindMember("preguntas")->value.PushBack(q, a);
+}
+
+void PartidaLive::anadirPreguntasDe(const PartidaLive& lote) {
+    const int n = lote.countPreguntas();
+    for (int i = 0; i < n; ++i) {
+        Pregunta* q = lote.getPreguntas(i);
+        if (!q) continue;
+        eng::log("anade pregunta %s", q->getPregunta());
+        addPreguntas(q->getPregunta(), q->getRespuesta(), q->getRespuestaMedia());
+        q->release();
+    }
+    const int total = countPreguntas();
+    eng::log("n preguntas %d", total);
+    for (int i = 0; i < total; ++i) {
+        if (Pregunta* q = getPreguntas(i)) {
+            eng::log("pregunta %d %s", i, q->getPregunta());
+            q->release();
+        }
+    }
 }

@@ -65,4 +65,7 @@ public:
     // Appends {"pregunta", "respuesta", "respuestaMedia"}; makes the list when there is
     // none (or when "preguntas" is not a list).
     void addPreguntas(const char* pregunta, const char* respuesta, const char* respuestaMedia);
+    // Appends every question of another record's list, in order, and logs the list it
+    // then holds (questions only, never their answers).
+    void anadirPreguntasDe(const PartidaLive& lote);
 };
