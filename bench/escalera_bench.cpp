@@ -1,7 +1,8 @@
 // A whole ladder of ten duels against the bot, from the first marker tap to the ten-wins
 // screen, in virtual time: each tap searches (no random room, so a room of its own), the
-// bot timer fires, the duel is decided at once by a stand-in board, and the ladder plays
-// the win and counts the prize in. Wall time per ladder.
+// bot timer fires, a local scripted server answers with the duel's questions, the player
+// wins the duel on the bot board by typing the answers, and the board hands the record back
+// to the ladder, which plays the win and counts the prize in. Wall time per ladder.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,76 +10,34 @@
 
 #include "app/AppDelegate.h"
 #include "app/Pantallas.h"
-#include "eng/actions.h"
 #include "eng/engine.h"
+#include "eng/http_client.h"
 #include "match/PantallaPartida.h"
+#include "match/PantallaTableroAuto.h"
+#include "match/Teclado.h"
 #include "model/Constantes.h"
 #include "model/PartidaLive.h"
 #include "platform/realtime/service.h"
 #include "realtime/ObjPhoton.h"
 #include "services/BDLocal.h"
+#include "support/http_settle.h"
 #include "support/scratch_dir.h"
+#include "support/scripted_server.h"
 
 namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-// A duel board that decides its duel, won, as soon as it opens, and goes back to the ladder.
-class TableroBanco : public PantallaJuegoBase {
-public:
-    static eng::Scene* createScene(PartidaLive* p) {
-        auto* t = new TableroBanco();
-        t->datosPartidaLive = p;
-        return Alertas::escenaCon(Alertas::crearPantalla(t));
-    }
-    bool init() override {
-        if (!PantallaBase::init() || !PantallaJuegoBase::init()) return false;
-        runAction(eng::Sequence::create(eng::DelayTime::create(0.1f), eng::CallFunc::create([this]() {
-                                            datosPartidaLive->setGanador(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-                                            ++datosPartidaLive->numGanados;
-                                            obtenerPuntos();
-                                            eng::Director::instance().replaceScene(Pantallas::partida(cederPartida()));
-                                        })));
-        return true;
-    }
-    void onCancel() override {}
-    void onConfirmar() override {}
-    void onSalir() override {}
-};
-
-// The ladder whose bot duel is the stand-in board's.
-class EscaleraBanco : public PantallaPartida {
-public:
-    static eng::Scene* createScene(PartidaLive* p) {
-        auto* e = new EscaleraBanco();
-        eng::Scene* escena = eng::Scene::create();
-        if (e->init(p, false)) {
-            e->autorelease();
-            escena->addChild(e);
-        } else {
-            delete e;
-        }
-        return escena;
-    }
-    void crearPartidaAuto() override {
-        noCrearSala = true;
-        if (ObjPhoton::getInstance()) ObjPhoton::getInstance()->lbl->abandonRoom();
-        auto* d = new PartidaLive();
-        const PartidaLive* e = datosPartidaLive;
-        d->setBool("aleatoria", true);
-        d->setInt("idUsuario", 900 + tachado);
-        d->contrarios = e->contrarios + std::to_string(900 + tachado) + ",";
-        d->tachados = e->tachados + std::to_string(tachado) + ",";
-        d->nombres = e->nombres + "bot,";
-        d->puntos_tachados = e->puntos_tachados;
-        d->numGanados = e->numGanados;
-        eng::Director::instance().replaceScene(TableroBanco::createScene(d));
-    }
-};
+// Two questions a duel: the player's own, then the bot's, which it passes to the player.
+constexpr const char* kPreguntas =
+    R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","vidas1":1,"idioma":"es",)"
+    R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"},)"
+    R"({"pregunta":"q2","respuesta":"a2","respuestaMedia":"__"}]})";
 
 struct Escenario {
     ScratchDir dir;
     std::shared_ptr<platform::rt::Service> servicio;
+    std::unique_ptr<ScriptedServer> servidor;
 
     Escenario() {
         eng::Log::setSink([](const std::string&) {});
@@ -96,13 +55,24 @@ struct Escenario {
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, "ana");
         BDLocal::setStringForKey(BDLocal::IDIOMA_PANEL, "es");
         BDLocal::setTrueForKey(BDLocal::BD_LOCAL_AYUDA_MOSTRADA);
-        Constantes::PRUEBAS = true;  // the bot after 5 s
-        Pantallas::sustituirPartida([](PartidaLive* p) { return EscaleraBanco::createScene(p); });
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, "banco");
+        // The trial build: the bot after 5 s, one life each, a bot that always passes.
+        Constantes::PRUEBAS = true;
+        servidor = std::make_unique<ScriptedServer>();
+        servidor->on("dame_pregunta", kPreguntas);
+        servidor->on("mandar_estaditicas", R"({"correcto":"true"})");
+        // Answers wait until the ladder settles them, whatever the machine's load.
+        eng::HttpClient::holdAnswers(true);
+        Pantallas::sustituirPartida([](PartidaLive* p) { return PantallaPartida::createScene(p, false); });
+        Pantallas::sustituirTableroAuto([](PartidaLive* p) { return PantallaTableroAuto::createScene(p); });
         ObjPhoton::reset();
         ObjPhoton::crearSesion()->lbl->connect("ana");
     }
     ~Escenario() {
         eng::Director::instance().reset();
+        eng::HttpClient::holdAnswers(false);
+        eng::HttpClient::destroyInstance();
+        servidor.reset();
         ObjPhoton::reset();
         Pantallas::reset();
         Constantes::PRUEBAS = false;
@@ -118,12 +88,44 @@ struct Escenario {
         d->touchBegan(n, p);
         d->touchEnded(n, p);
     }
-    static PantallaPartida* escalera() {
+    static void tocarEn(const eng::Node* n) {
+        const eng::Size s = n->getContentSize();
+        const eng::Vec2 p = n->convertToWorldSpace(eng::Vec2(s.width / 2, s.height / 2));
+        eng::EventDispatcher* d = eng::Director::instance().getEventDispatcher();
+        d->touchBegan(99, p);
+        d->touchEnded(99, p);
+    }
+    template <class T>
+    static T* enPantalla() {
         eng::Scene* s = eng::Director::instance().getRunningScene();
         if (!s || eng::Director::instance().isInTransition()) return nullptr;
         for (eng::Node* c : s->getChildren())
-            if (auto* e = dynamic_cast<PantallaPartida*>(c)) return e;
+            if (auto* e = dynamic_cast<T*>(c)) return e;
         return nullptr;
+    }
+    static PantallaPartida* escalera() { return enPantalla<PantallaPartida>(); }
+    // Types the answer on the board's keys, one tap a letter.
+    static void teclear(PantallaTableroAuto* t, const std::string& letras) {
+        const auto& tabla = Teclado::teclas();
+        for (char c : letras)
+            for (std::size_t i = 0; i < tabla.size(); ++i)
+                if (tabla[i].tipo == Teclado::Tipo::LETRA && tabla[i].letra == c) tocarEn(t->teclas[i]);
+    }
+    // One duel from the tap on marker n, won on the bot board; false when it went astray.
+    static bool ganarDueloContraElBot(int n) {
+        tocar(n);
+        avanzar(5.6);  // nobody joins: the bot timer
+        settleHttp();
+        avanzar(0.3 + 3.2);  // the board slides in, the ready message
+        PantallaTableroAuto* t = enPantalla<PantallaTableroAuto>();
+        if (!t) return false;
+        teclear(t, "a1");
+        for (int i = 0; i < 200 && !t->teclado->isVisible(); ++i) avanzar(0.1);  // the bot passes
+        teclear(t, "a2");
+        avanzar(3.1);  // the win's presenter
+        settleHttp();
+        avanzar(0.3 + 5.0);  // back on the ladder, the win and its count-up
+        return escalera() != nullptr;
     }
 };
 
@@ -138,10 +140,8 @@ void BM_WholeLadderOfTenBotDuels(benchmark::State& state) {
         else
             d.runWithScene(Pantallas::partida(new PartidaLive()));
         Escenario::avanzar(2.5);
-        for (int n = 1; n <= 10; ++n) {
-            Escenario::tocar(n);
-            Escenario::avanzar(5.5 + 0.5 + 5.0);  // the bot timer, the board, the win and its count-up
-        }
+        for (int n = 1; n <= 10; ++n)
+            if (!Escenario::ganarDueloContraElBot(n)) break;
         Escenario::avanzar(3.0);
         PantallaPartida* fin = Escenario::escalera();
         if (!fin || fin->datosPartidaLive->numGanados != 10) {
