@@ -6,6 +6,7 @@
 #include "eng/device.h"
 #include "eng/layer.h"
 #include "eng/log.h"
+#include "match/Presentadores.h"
 #include "model/Constantes.h"
 #include "model/Estadis.h"
 #include "model/PartidaLive.h"
@@ -211,7 +212,7 @@ void PantallaJuegoBase::finalVictoria() {
         mensajeTeclado = nullptr;
     }
     // Its own end: no other presenter uploads for it, and it uploads once.
-    mostrarAlertaPresentador("alerta_ganar_partida.png", "", true, SEGUNDOS_VICTORIA, [this]() {
+    mostrarAlertaPresentador(presentador::GANAR_PARTIDA, "", true, SEGUNDOS_VICTORIA, [this]() {
         eng::log("PantallaJuegoBase::onCancel %s", accionAlerta.c_str());
         if (accionAlerta != ESTADIST) return;
         accionAlerta.clear();

@@ -12,6 +12,7 @@
 #include "services/BDLocal.h"
 #include "services/MensajesJava.h"
 #include "services/PublicidadAdmob.h"
+#include "match/Presentadores.h"
 #include "services/Sonidos.h"
 
 namespace rt = platform::rt;
@@ -19,17 +20,6 @@ namespace rt = platform::rt;
 namespace {
 
 int idPropio() { return BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO); }
-
-const char* const ALERTA_ACIERTO = "alerta_acierto.png";
-const char* const ALERTA_ACIERTO_CONTRARIO = "alerta_acierto_contrario.png";
-const char* const ALERTA_FALLO_REBOTE = "alerta_fallo_rebote.png";
-const char* const ALERTA_ACIERTO_REBOTE = "alerta_acierto_rebote.png";
-const char* const ALERTA_GANAR_REBOTE = "alerta_ganar_rebote.png";
-const char* const ALERTA_PERDER_VIDA = "alerta_perder_vida.png";
-const char* const ALERTA_NADIE_ACIERTA = "alerta_nadie_acierta.png";
-const char* const ALERTA_GANAR_PARTIDA = "alerta_ganar_partida.png";
-const char* const ALERTA_PERDER_PARTIDA = "alerta_perder_partida.png";
-const char* const ALERTA_TRAMPAS = "alerta_trampas.png";
 
 }  // namespace
 
@@ -92,13 +82,13 @@ void PantallaTablero::finDuelo(bool ganado) {
     if (teclado) teclado->setVisible(false);
     quitarMensajeTeclado();
     if (ganado) {
-        presentar(ALERTA_GANAR_PARTIDA);
+        presentar(presentador::GANAR_PARTIDA);
         p->setGanador(idPropio());
         eng::log("Ganadas %d", p->numGanados);
         ++p->numGanados;
         if (p->getAleatoria()) obtenerPuntos();
     } else {
-        presentar(ALERTA_PERDER_PARTIDA);
+        presentar(presentador::PERDER_PARTIDA);
         p->setGanador(p->getInt("idUsuario"));
         estadisticas->setDuelosPerdidos(estadisticas->getDuelosPerdidos() + 1);
     }
@@ -132,11 +122,11 @@ void PantallaTablero::onAcertado() {
             finDuelo(true);
         } else {
             rebote = false;
-            presentar(ALERTA_GANAR_REBOTE);
+            presentar(presentador::GANAR_REBOTE);
         }
         if (!abandonadoYo) mandarEstadisticas();
     } else {
-        presentar(ALERTA_ACIERTO);
+        presentar(presentador::ACIERTO);
     }
     if (p->getVidas2() <= 0) return;
     programar(PAUSA_RESULTADO, [this]() { siguientePregunta(); });
@@ -167,12 +157,12 @@ void PantallaTablero::pasar() {
         if (rebote) {
             animacionRebote(false);
             ponerRespuestaCompleta(false);
-            imagen = ALERTA_NADIE_ACIERTA;
+            imagen = presentador::NADIE_ACIERTA;
             rebote = false;
             p->setRonda(p->getRonda() + 1);
         } else {
             animacionRebote(true);
-            imagen = ALERTA_FALLO_REBOTE;
+            imagen = presentador::FALLO_REBOTE;
             rebote = true;
         }
         // A miss between two questions (the cheat hook after a result) must not put the
@@ -180,7 +170,7 @@ void PantallaTablero::pasar() {
         stopAllActionsByTag(TAG_PASO);
         if (haceTrampas) {
             haceTrampas = false;
-            programar(RETRASO_AVISO_TRAMPAS, [this]() { presentar(ALERTA_TRAMPAS); });
+            programar(RETRASO_AVISO_TRAMPAS, [this]() { presentar(presentador::TRAMPAS); });
         } else {
             presentar(imagen);
         }
@@ -233,7 +223,7 @@ void PantallaTablero::gestionarMovimiento(bool acertado, bool) {
         ponerRespuestaCompleta(false);
         p->setRonda(p->getRonda() + 1);
         if (!rebote) {
-            presentar(ALERTA_ACIERTO_CONTRARIO);
+            presentar(presentador::ACIERTO_CONTRARIO);
             siguiente();
             return;
         }
@@ -243,7 +233,7 @@ void PantallaTablero::gestionarMovimiento(bool acertado, bool) {
             finDuelo(false);
         } else {
             rebote = false;
-            presentar(ALERTA_PERDER_VIDA);
+            presentar(presentador::PERDER_VIDA);
             siguiente();
         }
         if (!abandonadoYo) mandarEstadisticas();
@@ -253,7 +243,7 @@ void PantallaTablero::gestionarMovimiento(bool acertado, bool) {
         animacionRebote(false);
         haceTrampas = false;
         ponerRespuestaCompleta(false);
-        presentar(ALERTA_NADIE_ACIERTA);
+        presentar(presentador::NADIE_ACIERTA);
         rebote = false;
         p->setRonda(p->getRonda() + 1);
         siguiente();
@@ -267,13 +257,13 @@ void PantallaTablero::gestionarMovimiento(bool acertado, bool) {
         haceTrampas = false;
         eng::Sequence* pasos =
             eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS),
-                                  eng::CallFunc::create([this]() { presentar(ALERTA_TRAMPAS); }),
+                                  eng::CallFunc::create([this]() { presentar(presentador::TRAMPAS); }),
                                   eng::DelayTime::create(PAUSA_RESULTADO), eng::CallFunc::create([this]() { pasar(); }));
         pasos->setTag(TAG_PASO);
         runAction(pasos);
         return;
     }
-    presentar(ALERTA_ACIERTO_REBOTE);
+    presentar(presentador::ACIERTO_REBOTE);
     siguiente();
 }
 

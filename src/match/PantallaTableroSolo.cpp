@@ -14,6 +14,7 @@
 #include "model/PartidaLive.h"
 #include "services/BDLocal.h"
 #include "services/PublicidadAdmob.h"
+#include "match/Presentadores.h"
 #include "services/Sonidos.h"
 #include "services/Utilidades.h"
 
@@ -26,9 +27,7 @@ const eng::Vec2 kPuntos(400, 418);
 const eng::Vec2 kAciertos(400, 420);
 
 const char* const ALERTA_PREPARADO = "alerta_preparado.png";
-const char* const ALERTA_ACIERTO = "alerta_acierto.png";
 const char* const ALERTA_FALLO = "alerta_fallo.png";
-const char* const ALERTA_TRAMPAS = "alerta_trampas.png";
 const char* const ALERTA_FIN_PARTIDA = "alerta_fin_partida.png";
 
 }  // namespace
@@ -109,7 +108,7 @@ void PantallaTableroSolo::onAcertado() {
     lblAciertos->setString(std::to_string(p->getNumAciertos()));
     // The answer stands complete: every box flashes green.
     ponerRespuestaCompleta(true);
-    presentar(ALERTA_ACIERTO);
+    presentar(presentador::ACIERTO);
     if (salir) {
         eng::log("salir");
         guardarParaReanudar();
@@ -160,7 +159,7 @@ void PantallaTableroSolo::pasar() {
         return;
     }
     if (trampas) {
-        programar(RETRASO_AVISO_TRAMPAS, [this]() { presentar(ALERTA_TRAMPAS); });
+        programar(RETRASO_AVISO_TRAMPAS, [this]() { presentar(presentador::TRAMPAS); });
     } else {
         presentar(ALERTA_FALLO);
     }

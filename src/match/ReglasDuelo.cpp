@@ -10,20 +10,10 @@
 #include "model/Estadis.h"
 #include "model/PartidaLive.h"
 #include "services/BDLocal.h"
+#include "match/Presentadores.h"
 #include "services/Sonidos.h"
 
 namespace {
-
-const char* const ALERTA_ACIERTO = "alerta_acierto.png";
-const char* const ALERTA_ACIERTO_CONTRARIO = "alerta_acierto_contrario.png";
-const char* const ALERTA_FALLO_REBOTE = "alerta_fallo_rebote.png";
-const char* const ALERTA_ACIERTO_REBOTE = "alerta_acierto_rebote.png";
-const char* const ALERTA_GANAR_REBOTE = "alerta_ganar_rebote.png";
-const char* const ALERTA_PERDER_VIDA = "alerta_perder_vida.png";
-const char* const ALERTA_NADIE_ACIERTA = "alerta_nadie_acierta.png";
-const char* const ALERTA_GANAR_PARTIDA = "alerta_ganar_partida.png";
-const char* const ALERTA_PERDER_PARTIDA = "alerta_perder_partida.png";
-const char* const ALERTA_TRAMPAS = "alerta_trampas.png";
 
 bool conVidas(const PartidaLive* p) { return p->getVidas1() >= 1 && p->getVidas2() >= 1; }
 
@@ -59,10 +49,10 @@ void PantallaTableroBase::onAcertado() {
         animacionRebote(false);
         if (miTurno) {
             quitarVida(2);
-            if (p->getVidas2() >= 1) presentar(ALERTA_GANAR_REBOTE);
+            if (p->getVidas2() >= 1) presentar(presentador::GANAR_REBOTE);
         } else {
             quitarVida(1);
-            if (p->getVidas1() >= 1) presentar(ALERTA_PERDER_VIDA);
+            if (p->getVidas1() >= 1) presentar(presentador::PERDER_VIDA);
         }
         if (conVidas(p)) {
             rebote = false;
@@ -74,7 +64,7 @@ void PantallaTableroBase::onAcertado() {
             decidirDuelo();
         }
     } else {
-        presentar(miTurno ? ALERTA_ACIERTO : ALERTA_ACIERTO_CONTRARIO);
+        presentar(miTurno ? presentador::ACIERTO : presentador::ACIERTO_CONTRARIO);
     }
     if (conVidas(p)) {
         programar(PAUSA_RESULTADO, [this]() { ponerPregunta(); });
@@ -88,13 +78,13 @@ void PantallaTableroBase::decidirDuelo() {
     if (p->getVidas1() < 1) {
         Sonidos::sonarPartidaPerdida();
         estadisticas->setDuelosPerdidos(estadisticas->getDuelosPerdidos() + 1);
-        presentar(ALERTA_PERDER_PARTIDA);
+        presentar(presentador::PERDER_PARTIDA);
         p->setGanador(p->getInt("idUsuario"));
         eng::log("gana contario");
     } else {
         Sonidos::sonarPartidaGanada();
         estadisticas->setDuelosGanados(estadisticas->getDuelosGanados() + 1);
-        presentar(ALERTA_GANAR_PARTIDA);
+        presentar(presentador::GANAR_PARTIDA);
         p->setGanador(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
         eng::log("Ganadas %d", p->numGanados);
         ++p->numGanados;
@@ -130,14 +120,14 @@ void PantallaTableroBase::pasar() {
     if (rebote) {
         animacionRebote(false);
         ponerRespuestaCompleta(false);
-        if (!haceTrampas) presentar(ALERTA_NADIE_ACIERTA);
+        if (!haceTrampas) presentar(presentador::NADIE_ACIERTA);
         rebote = false;
         p->setRonda(p->getRonda() + 1);
     } else {
         eng::log("no es rebote");
         if (!haceTrampas) {
             eng::log("no es trampas %d", hayPopup ? 1 : 0);
-            presentar(miTurno ? ALERTA_FALLO_REBOTE : ALERTA_ACIERTO_REBOTE);
+            presentar(miTurno ? presentador::FALLO_REBOTE : presentador::ACIERTO_REBOTE);
         }
         rebote = true;
     }
@@ -162,7 +152,7 @@ void PantallaTableroBase::trasFallo(bool turnoJugador) {
     eng::Sequence* pasos = nullptr;
     if (turnoJugador) {
         // The player's own question is lost.
-        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(ALERTA_TRAMPAS),
+        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(presentador::TRAMPAS),
                                       eng::DelayTime::create(PAUSA_RESULTADO), eng::CallFunc::create(siguiente));
     } else if (rebote) {
         // The opponent missed his first try: the player's coming rebound is forfeited, and
@@ -171,12 +161,12 @@ void PantallaTableroBase::trasFallo(bool turnoJugador) {
         p->setMiTurno(p->getMiTurno() != 0 ? 0 : 1);
         p->setRonda(p->getRonda() + 1);
         rebote = false;
-        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(ALERTA_ACIERTO_REBOTE),
-                                      eng::DelayTime::create(PAUSA_RESULTADO), presentador(ALERTA_TRAMPAS),
+        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(presentador::ACIERTO_REBOTE),
+                                      eng::DelayTime::create(PAUSA_RESULTADO), presentador(presentador::TRAMPAS),
                                       eng::DelayTime::create(PAUSA_RESULTADO), eng::CallFunc::create(siguiente));
     } else {
         // The opponent missed his rebound.
-        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(ALERTA_TRAMPAS),
+        pasos = eng::Sequence::create(eng::DelayTime::create(RETRASO_AVISO_TRAMPAS), presentador(presentador::TRAMPAS),
                                       eng::DelayTime::create(PAUSA_RESULTADO),
                                       eng::CallFunc::create([this]() { pasar(); }));
     }
