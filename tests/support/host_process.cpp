@@ -26,6 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often a wait looks again at the screen or the log.
 constexpr std::chrono::milliseconds kLookAgain{50};
+// How long a tap's effect may take to show in the log before the tap is tried again.
+constexpr std::chrono::milliseconds kTapTakes{1500};
 // What a failure shows of the log.
 constexpr std::size_t kLogTail = 6000;
 
@@ -197,19 +199,33 @@ HostScreen HostProcess::screen() {
 
 bool HostProcess::tap(int x, int y) { return command("tap " + std::to_string(x) + " " + std::to_string(y)).has_value(); }
 
-bool HostProcess::tapUntilLogged(int x, int y, const std::string& taken) {
+bool HostProcess::tapUntilLogged(const std::string& kind, const std::string& text, const std::string& taken) {
     const auto deadline = Clock::now() + kLimit;
     const std::size_t mark = logSize();
-    while (tap(x, y)) {
+    const auto seen = [&] {
         const std::string l = log();
-        if (l.find(taken, mark < l.size() ? mark : l.size()) != std::string::npos) return true;
-        if (Clock::now() >= deadline) break;
+        return l.find(taken, mark < l.size() ? mark : l.size()) != std::string::npos;
+    };
+    HostScreen last;
+    while (running() && !seen()) {
+        auto lines = command("screen");
+        if (!lines) return false;
+        last = HostScreen::parse(*lines);
+        if (const HostScreen::Item* at = last.find(kind, text)) {
+            if (!tap(at->x, at->y)) return false;
+            // What a tap sets off may come a moment later (a popup's button acts once the
+            // popup has closed): a while to show it before the next try.
+            const auto grace = Clock::now() + kTapTakes;
+            while (!seen() && Clock::now() < grace) std::this_thread::sleep_for(kLookAgain);
+        }
+        if (Clock::now() >= deadline) {
+            failWithContext("tapped the " + kind + " \"" + text + "\" waiting for the log line \"" + taken + "\"",
+                            &last);
+            return false;
+        }
         std::this_thread::sleep_for(kLookAgain);
     }
-    failWithContext("tapped (" + std::to_string(x) + ", " + std::to_string(y) + ") waiting for the log line \"" +
-                        taken + "\"",
-                    nullptr);
-    return false;
+    return seen();
 }
 
 bool HostProcess::tapLabel(const std::string& text) {

@@ -79,10 +79,11 @@ public:
     bool tapLabel(const std::string& text);
     bool tapImage(const std::string& image);
     bool tap(int x, int y);
-    // Taps at (x, y) until the host logs `taken` (a screen may refuse touches for a moment,
-    // as while a popup closes). A tap is answered once the host has handled it, so its log
-    // line is there by then: a tap that was taken is never repeated.
-    bool tapUntilLogged(int x, int y, const std::string& taken);
+    // Taps the front-most item of that kind and text ("image", "bt_verde.png"), found
+    // again before each tap, until the host logs `taken`: a screen may refuse touches for
+    // a moment (a popup closing) and a popup slides in. A tap is answered once the host
+    // has handled it, so its log line is there by then: a tap taken is never repeated.
+    bool tapUntilLogged(const std::string& kind, const std::string& text, const std::string& taken);
     // Types a line of text into the edit box at (x, y): a tap gives it the keyboard.
     bool typeInto(const HostScreen::Item& box, const std::string& text);
 

@@ -1,5 +1,6 @@
 #include "two_games_fixture.h"
 
+#include <csignal>
 #include <regex>
 
 #include "match/Teclado.h"
@@ -61,8 +62,54 @@ void TwoGames::seekOpponent(Player& p) {
         ASSERT_TRUE(p->tap(help->x, help->y));
         ASSERT_TRUE(p->waitFor("the help gone", [](const HostScreen& s) { return !s.image("tuto.jpg"); }));
     }
-    const HostScreen::Item* marker = ladder->image("oponent_on.png");
-    ASSERT_TRUE(p->tapUntilLogged(marker->x, marker->y, "crea partida estado"));
+    ASSERT_TRUE(p->tapUntilLogged("image", "oponent_on.png", "crea partida estado"));
+}
+
+void TwoGames::toBackgroundAndBack(Player& p) {
+    // One signal at a time: each is one trip, taken at the next frame.
+    std::size_t mark = p->logSize();
+    p->signal(SIGUSR1);
+    ASSERT_TRUE(p->waitForLog("No Es tablero", mark));
+    mark = p->logSize();
+    p->signal(SIGUSR1);
+    ASSERT_TRUE(p->waitForLog("ForeGround", mark));
+}
+
+void TwoGames::inviteAndAccept(Player& from, Player& to) {
+    ASSERT_TRUE(from->waitForScreen("PantallaPrincipal"));
+    ASSERT_TRUE(from->tapUntilLogged("image", "bt_jugar_amigos.png", "mostrarAlertaNuevaPartida"));
+    ASSERT_TRUE(from->tapUntilLogged("image", "ico_amigos_buscar.png", "mostrarAlertaBuscarUsuariosNuevaPartida"));
+    auto search = from->waitFor("the search box", [](const HostScreen& s) { return !s.all("box").empty(); });
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(from->typeInto(*search->all("box").front(), to.name));
+    ASSERT_TRUE(from->tapUntilLogged("image", "ico_amigos_buscar.png", "buscar_posibles_amigos"));
+    // The found player is a row of the list, under the box.
+    const int boxY = search->all("box").front()->y;
+    auto found = from->waitFor("the row of " + to.name, [&to, boxY](const HostScreen& s) {
+        const HostScreen::Item* l = s.label(to.name);
+        return l && l->y < boxY;
+    });
+    ASSERT_TRUE(found);
+    const std::size_t mark = from->logSize();
+    ASSERT_TRUE(from->tap(found->label(to.name)->x, found->label(to.name)->y));
+    ASSERT_TRUE(from->waitForLog("Esperando amigo...", mark));
+
+    const std::size_t seen = to->logSize();
+    ASSERT_NO_FATAL_FAILURE(toBackgroundAndBack(to));
+    ASSERT_TRUE(to->waitForLog("empezar partida invitacion", seen));
+    ASSERT_TRUE(to->waitFor("the invitation from " + from.name,
+                            [&from](const HostScreen& s) { return s.label(from.name) && s.image("bt_verde.png"); }));
+    ASSERT_TRUE(to->tapUntilLogged("image", "bt_verde.png", "mandarUnido"));
+}
+
+void TwoGames::waitForBoards(Player& a, Player& b) {
+    for (Player* p : {&a, &b}) {
+        const Player& other = p == &a ? b : a;
+        ASSERT_TRUE((*p)->waitFor("a board against " + other.name, [&other](const HostScreen& s) {
+            return s.name == "PantallaTablero" && s.label(other.name) && !s.image("hasganado.png") &&
+                   !s.image("hasperdido.png");
+        }));
+    }
 }
 
 bool TwoGames::myTurn(const HostScreen& s) {

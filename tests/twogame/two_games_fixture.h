@@ -40,6 +40,15 @@ protected:
     // first free marker.
     static void seekOpponent(Player& p);
 
+    // Sends the game to the background and brings it back, as a player who leaves the
+    // app for a moment (the main screen then looks for invitations again).
+    static void toBackgroundAndBack(Player& p);
+    // From the main screen `from` challenges `to` (found by the user search); `to`'s main
+    // screen finds the invitation on its return from the background and accepts it.
+    static void inviteAndAccept(Player& from, Player& to);
+    // Until both show a duel board, each naming the other player, with no end screen.
+    static void waitForBoards(Player& a, Player& b);
+
     // The board shows the player's keyboard: the question is the player's to answer.
     static bool myTurn(const HostScreen& s);
     // On the board, once it is the player's turn: gives the question up, or answers it right.
