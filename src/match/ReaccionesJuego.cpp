@@ -401,8 +401,8 @@ void PantallaJuegoBase::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* re
     }
     const std::int32_t* tipo = lbl->getClient()->joinedRoom().customProperties().getInt("tipo");
     eng::log("Tipo partida %d", tipo ? *tipo : 0);
-    PreparacionDuelo::completarYEmpezar(*partida, tipo && *tipo == 1, datosPartidaLive ? datosPartidaLive->numGanados : 0,
-                                        *lbl);
+    const int ganados = datosPartidaLive ? datosPartidaLive->numGanados : 0;
+    PreparacionDuelo::completarYEmpezar(*partida, tipo && *tipo == 1, ganados, *lbl);
     haSeguido_ = true;
     irA(Pantallas::tablero(partida));
 }

@@ -197,7 +197,9 @@ HostScreen HostProcess::screen() {
     return lines ? HostScreen::parse(*lines) : HostScreen{};
 }
 
-bool HostProcess::tap(int x, int y) { return command("tap " + std::to_string(x) + " " + std::to_string(y)).has_value(); }
+bool HostProcess::tap(int x, int y) {
+    return command("tap " + std::to_string(x) + " " + std::to_string(y)).has_value();
+}
 
 bool HostProcess::tapUntilLogged(const std::string& kind, const std::string& text, const std::string& taken) {
     const auto deadline = Clock::now() + kLimit;

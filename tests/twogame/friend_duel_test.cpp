@@ -38,7 +38,8 @@ TEST_F(TwoGames, AnInvitationAcceptedIsPlayedToTheEndScreenAndARematchStartsANew
     Player& joiner = anaJoined ? ana : bea;
     Player& owner = anaJoined ? bea : ana;
     EXPECT_TRUE(joiner->waitForLog("empezar partida revancha"));
-    EXPECT_TRUE(owner->waitForLog("me llega unido " + std::to_string(joiner.id) + " " + joiner.name, ownerMark[&owner == &bea]));
+    EXPECT_TRUE(owner->waitForLog("me llega unido " + std::to_string(joiner.id) + " " + joiner.name,
+                                  ownerMark[&owner == &bea]));
 }
 
 TEST_F(TwoGames, ASideKilledMidDuelEndsItForTheOtherAndDropsItWhenStartedAgain) {
