@@ -211,15 +211,21 @@ bool JuegoCompletoTest::esperarTurnoPropio(double maxSegundos) {
     return false;
 }
 
-int JuegoCompletoTest::ganarDueloContraElBot(int marcador) {
+int JuegoCompletoTest::ganarDueloContraElBot(int marcador) { return jugarDueloContraElBot(marcador, true); }
+
+int JuegoCompletoTest::perderDueloContraElBot(int marcador) { return jugarDueloContraElBot(marcador, false); }
+
+int JuegoCompletoTest::jugarDueloContraElBot(int marcador, bool ganar) {
     int respondidas = 0;
-    EXPECT_NE(showing<PantallaPrincipal>(), nullptr);
-    irPorImagen("bt_jugar.png");
-    if (HasFatalFailure()) return respondidas;
+    if (!showing<PantallaPartida>()) {
+        EXPECT_NE(showing<PantallaPrincipal>(), nullptr);
+        irPorImagen("bt_jugar.png");
+        if (HasFatalFailure()) return respondidas;
+        advance(2.0);  // the panels and markers come in
+    }
     PantallaPartida* escalera = showing<PantallaPartida>();
     EXPECT_NE(escalera, nullptr);
     if (!escalera) return respondidas;
-    advance(2.0);  // the panels and markers come in
     if (eng::Sprite* ayuda = findByImage("tuto.jpg")) {
         tapNode(ayuda);
         advance(0.6);
@@ -235,24 +241,30 @@ int JuegoCompletoTest::ganarDueloContraElBot(int marcador) {
     EXPECT_NE(showing<PantallaTableroAuto>(), nullptr) << "the bot duel";
     if (!showing<PantallaTableroAuto>()) return respondidas;
 
-    // The player answers every question of his own and every rebound the bot leaves him,
-    // so he never loses a life and the duel ends when the bot has none left. However long
-    // the bot takes, a duel is bounded: a game hour is far past any real one.
+    // To win, the player answers every question of his own and every rebound the bot
+    // leaves him, so he never loses a life and the duel ends when the bot has none left;
+    // to lose, he gives every one of them up. However long the bot takes, a duel is
+    // bounded: a game hour is far past any real one.
     const double fin = now() + 3600;
     while (board() && now() < fin) {
         if (!esperarTurnoPropio(fin - now())) break;
-        tapKeys(letrasQueFaltan());
+        if (ganar) {
+            tapKeys(letrasQueFaltan());
+            EXPECT_EQ(lives().first, 3) << "a right answer costs the player nothing";
+        } else {
+            tapPass();
+            EXPECT_EQ(lives().second, 3) << "a question given up costs the bot nothing";
+        }
         ++respondidas;
-        EXPECT_EQ(lives().first, 3) << "a right answer costs the player nothing";
     }
     EXPECT_EQ(board(), nullptr) << "the duel ended within a game hour";
-    // The win presenter, the statistics upload, and the way back to the ladder.
+    // The presenter of the end, the statistics upload, and the way back to the ladder.
     for (int i = 0; i < 200 && !showing<PantallaPartida>(); ++i) {
         EXPECT_TRUE(settleHttp());
         advance(kPaso);
     }
     EXPECT_NE(showing<PantallaPartida>(), nullptr) << "back on the ladder";
-    advance(6.0);  // the win animation and the count-up of the prize
+    advance(6.0);  // the win animation and the count-up of the prize, or the elimination
     EXPECT_TRUE(settleHttp());
     return respondidas;
 }

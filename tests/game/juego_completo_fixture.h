@@ -67,11 +67,14 @@ protected:
     void volverAlPrincipal();
 
     // --- playing ---
-    // From the main screen: the ladder, its help put away, marker `marcador` tapped, the
-    // wait until nobody comes and the bot does, and the bot duel played to its end with
-    // every question the player gets answered right; back on the ladder once its win
-    // animation is over. Answers the questions the player answered.
+    // From the main screen or the ladder: the ladder, its help put away, marker `marcador`
+    // tapped, the wait until nobody comes and the bot does, and the bot duel played to
+    // its end with every question the player gets answered right; back on the ladder once
+    // its win animation is over. Answers the questions the player answered.
     int ganarDueloContraElBot(int marcador = 1);
+    // The same, the player giving up every question he gets, until he has no life left;
+    // back on the ladder's elimination screen. Answers the questions he gave up.
+    int perderDueloContraElBot(int marcador = 1);
     // On a board: waits until the player may type (the keyboard out, a question on the
     // board, no popup over it), delivering server answers on the way; false when the
     // board went first or the time ran out.
@@ -98,4 +101,7 @@ protected:
     std::string preguntarAlServidor(const std::string& accion) const;
 
     std::unique_ptr<LocalGameServer> servidor;
+
+private:
+    int jugarDueloContraElBot(int marcador, bool ganar);
 };

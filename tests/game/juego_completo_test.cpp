@@ -1,9 +1,10 @@
 // The whole game against this machine's own game server, played as a player plays it:
-// the first launch as a guest, a ladder duel won against the bot and counted in the
-// statistics and the ranking, a log-out and a log-in that keep the player's figures, a
-// password change, and a solo game to its end.
+// the first launch as a guest, ladder duels won against the bot and counted on the
+// ladder, in the statistics and in the ranking, a duel lost, a log-out and a log-in that
+// keep the player's figures, a password change, and a solo game to its end.
 #include <rapidjson/document.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "screens/PantallaMenuRanking.h"
 #include "screens/PantallaRanking.h"
 #include "services/BDLocal.h"
+#include "services/Utilidades.h"
 #include "support/http_settle.h"
 
 namespace {
@@ -58,45 +60,60 @@ TEST_F(JuegoCompletoTest, AGuestOnAFirstLaunchReachesTheMainScreenWithAnAccountT
     EXPECT_EQ(totales["duelosGanados"].GetInt64(), 0);
 }
 
-TEST_F(JuegoCompletoTest, ALadderDuelWonAgainstTheBotShowsInTheStatisticsAndTheRanking) {
+TEST_F(JuegoCompletoTest, LadderDuelsWonAgainstTheBotShowOnTheLadderInTheStatisticsAndInTheRanking) {
     ASSERT_NO_FATAL_FAILURE(primerArranque());
     ASSERT_NO_FATAL_FAILURE(entrarComoInvitado());
     const std::string nombre = BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO);
 
-    const int respondidas = ganarDueloContraElBot(3);
-    ASSERT_FALSE(HasFatalFailure());
-    PantallaPartida* escalera = showing<PantallaPartida>();
-    ASSERT_NE(escalera, nullptr);
-    EXPECT_EQ(escalera->datosPartidaLive->numGanados, 1);
-    // The beaten bot's marker is crossed out, with the bot's name over it.
-    const eng::Sprite* marcador = escalera->trampillas[2];
-    EXPECT_EQ(marcador->getFrameName(), "oponent_off.png");
-    const std::string bot = escalera->datosPartidaLive->nombres;
-    ASSERT_FALSE(bot.empty());
-    EXPECT_EQ(textoEn(marcador->getPositionX(), marcador->getPositionY() + 43) + ",", bot);
-    const std::string premio = escalera->lblPuntos ? escalera->lblPuntos->getString() : "(none)";
-    EXPECT_NE(premio, "0") << "a won duel draws a prize";
-    EXPECT_NE(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_10), "") << "the ladder is kept for the next duel";
+    // Two duels of one ladder, the second from the ladder itself: each beaten bot's marker
+    // is crossed out with its name over it, a bot is never met twice, and the total shown
+    // is the sum of the prizes.
+    int respondidas = 0;
+    std::string total;
+    const int marcadores[] = {3, 8};
+    for (int n = 1; n <= 2; ++n) {
+        const int m = marcadores[n - 1];
+        SCOPED_TRACE("duel " + std::to_string(n) + " at marker " + std::to_string(m));
+        respondidas += ganarDueloContraElBot(m);
+        ASSERT_FALSE(HasFatalFailure());
+        PantallaPartida* escalera = showing<PantallaPartida>();
+        ASSERT_NE(escalera, nullptr);
+        const PartidaLive& ladder = *escalera->datosPartidaLive;
+        EXPECT_EQ(ladder.numGanados, n);
+        const std::vector<int> bots = Utilidades::stringToVectorInt(ladder.contrarios, ',');
+        ASSERT_EQ(bots.size(), static_cast<std::size_t>(n));
+        EXPECT_EQ(std::set<int>(bots.begin(), bots.end()).size(), bots.size()) << "a bot is met once in a ladder";
+        const std::vector<std::string> nombres = Utilidades::stringToVectorString(ladder.nombres, ',');
+        ASSERT_EQ(nombres.size(), static_cast<std::size_t>(n));
+        const eng::Sprite* marcador = escalera->trampillas[static_cast<std::size_t>(m - 1)];
+        EXPECT_EQ(marcador->getFrameName(), "oponent_off.png");
+        EXPECT_EQ(textoEn(marcador->getPositionX(), marcador->getPositionY() + 43), nombres.back());
+        ASSERT_NE(escalera->lblPuntos, nullptr);
+        const std::string antes = total;
+        total = escalera->lblPuntos->getString();
+        EXPECT_GT(std::stoi(total), antes.empty() ? 0 : std::stoi(antes)) << "a won duel draws a prize";
+        EXPECT_NE(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_10), "") << "the ladder is kept";
+    }
 
-    // The own statistics: one duel, won; every answer the player typed; the prize.
+    // The own statistics: two duels, both won; every answer the player typed; the prizes.
     ASSERT_NO_FATAL_FAILURE(volverAlPrincipal());
     ASSERT_NO_FATAL_FAILURE(abrirDesdeElMenu("estadisticas"));
     ASSERT_NE(showing<PantallaAjustesEstadisticas>(), nullptr);
     ASSERT_FALSE(popupShowing()) << popup().text();
-    EXPECT_EQ(cifraDe("partidas_jugadas"), "1");
-    EXPECT_EQ(cifraDe("duelos_ganados"), "1");
+    EXPECT_EQ(cifraDe("partidas_jugadas"), "2");
+    EXPECT_EQ(cifraDe("duelos_ganados"), "2");
     EXPECT_EQ(porcentajeDe("duelos_ganados"), "100%");
     EXPECT_EQ(cifraDe("duelos_perdidos"), "0");
     EXPECT_EQ(cifraDe("paneles_resueltos"), std::to_string(respondidas));
     EXPECT_EQ(cifraDe("preguntas_falladas"), "0");
-    EXPECT_EQ(cifraDe("puntos"), premio);
+    EXPECT_EQ(cifraDe("puntos"), total);
     EXPECT_EQ(cifraDe("partidas_10"), "0");
     // The server holds the same totals.
     rapidjson::Document totales = leer(preguntarAlServidor("obtener_estadis_totales"));
     ASSERT_TRUE(totales.IsObject());
-    EXPECT_EQ(std::to_string(totales["duelosGanados"].GetInt64()), "1");
-    EXPECT_EQ(std::to_string(totales["preguntasAcertadas"].GetInt64()), std::to_string(respondidas));
-    EXPECT_EQ(std::to_string(totales["puntos"].GetInt64()), premio);
+    EXPECT_EQ(totales["duelosGanados"].GetInt64(), 2);
+    EXPECT_EQ(totales["preguntasAcertadas"].GetInt64(), respondidas);
+    EXPECT_EQ(std::to_string(totales["puntos"].GetInt64()), total);
 
     // The duels-won ranking: the player first, and the only one (the bots are not ranked).
     ASSERT_NO_FATAL_FAILURE(irPorImagen("ico_volver.png"));
@@ -108,7 +125,7 @@ TEST_F(JuegoCompletoTest, ALadderDuelWonAgainstTheBotShowsInTheStatisticsAndTheR
     ASSERT_FALSE(popupShowing()) << popup().text();
     eng::ListView* lista = listOnScreen();
     ASSERT_NE(lista, nullptr);
-    EXPECT_EQ(rowTexts(lista), (std::vector<std::string>{"1  " + nombre + " 1"}));
+    EXPECT_EQ(rowTexts(lista), (std::vector<std::string>{"1  " + nombre + " 2"}));
     EXPECT_NE(findByText(texto("ranking_tu_posicion_es") + ":  1"), nullptr) << "the player's own place";
 }
 
@@ -163,6 +180,15 @@ TEST_F(JuegoCompletoTest, ANamedPlayerWhoLogsOutAndBackInKeepsHisFigures) {
     ASSERT_NO_FATAL_FAILURE(abrirDesdeElMenu("estadisticas"));
     ASSERT_FALSE(popupShowing()) << popup().text();
     EXPECT_EQ(cifras(), antes);
+
+    // Back in, his next duel adds to them.
+    ASSERT_NO_FATAL_FAILURE(volverAlPrincipal());
+    const int otras = ganarDueloContraElBot(7);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NO_FATAL_FAILURE(volverAlPrincipal());
+    ASSERT_NO_FATAL_FAILURE(abrirDesdeElMenu("estadisticas"));
+    EXPECT_EQ(cifraDe("duelos_ganados"), "2");
+    EXPECT_EQ(cifraDe("paneles_resueltos"), std::to_string(respondidas + otras));
 }
 
 TEST_F(JuegoCompletoTest, AfterAPasswordChangeTheOldPasswordIsRefusedAndTheNewOneLetsThePlayerIn) {
@@ -263,4 +289,33 @@ TEST_F(JuegoCompletoTest, ASoloGamePlayedToItsEndIsRecordedAsTheBestAndTheLastRe
     ASSERT_NE(showing<PantallaRanking>(), nullptr);
     ASSERT_FALSE(popupShowing()) << popup().text();
     EXPECT_EQ(rowTexts(listOnScreen()), (std::vector<std::string>{"1  " + nombre + " 2"}));
+}
+
+TEST_F(JuegoCompletoTest, ADuelLostToTheBotEndsTheLadderAndCountsAsLost) {
+    ASSERT_NO_FATAL_FAILURE(primerArranque());
+    ASSERT_NO_FATAL_FAILURE(entrarComoInvitado());
+
+    const int pases = perderDueloContraElBot(5);
+    ASSERT_FALSE(HasFatalFailure());
+    PantallaPartida* escalera = showing<PantallaPartida>();
+    ASSERT_NE(escalera, nullptr);
+    EXPECT_EQ(escalera->trampillas[4]->getFrameName(), "oponent_on.png") << "the bot who won stays lit";
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_10), "") << "a lost ladder is erased";
+
+    // The elimination screen's exit, and the statistics: one duel, lost.
+    ASSERT_NO_FATAL_FAILURE(irPorTexto("salir"));
+    ASSERT_NO_FATAL_FAILURE(esperarPrincipal());
+    ASSERT_NO_FATAL_FAILURE(abrirDesdeElMenu("estadisticas"));
+    ASSERT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(cifraDe("partidas_jugadas"), "1");
+    EXPECT_EQ(cifraDe("duelos_ganados"), "0");
+    EXPECT_EQ(cifraDe("duelos_perdidos"), "1");
+    EXPECT_EQ(porcentajeDe("duelos_perdidos"), "100%");
+    EXPECT_EQ(cifraDe("paneles_resueltos"), "0");
+    EXPECT_EQ(cifraDe("preguntas_falladas"), std::to_string(pases));
+    EXPECT_EQ(cifraDe("puntos"), "0");
+    rapidjson::Document totales = leer(preguntarAlServidor("obtener_estadis_totales"));
+    ASSERT_TRUE(totales.IsObject());
+    EXPECT_EQ(totales["duelosPerdidos"].GetInt64(), 1);
+    EXPECT_EQ(totales["preguntasFalladas"].GetInt64(), pases);
 }
