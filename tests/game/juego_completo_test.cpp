@@ -210,6 +210,12 @@ TEST_F(JuegoCompletoTest, AfterAPasswordChangeTheOldPasswordIsRefusedAndTheNewOn
     };
     EXPECT_EQ(cambiar("no-es-la-clave", "segunda-clave"), texto("clave_incorrecta"));
     EXPECT_EQ(cambiar("primera-clave", "segunda-clave"), texto("CLAVE_CAMBIADA"));
+
+    // The device that changed it plays on in the same session.
+    ASSERT_NO_FATAL_FAILURE(volverAlPrincipal());
+    ASSERT_NO_FATAL_FAILURE(abrirDesdeElMenu("estadisticas"));
+    EXPECT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(cifraDe("partidas_jugadas"), "0");
     ASSERT_NO_FATAL_FAILURE(volverAlPrincipal());
     ASSERT_NO_FATAL_FAILURE(salirDeLaCuenta());
 
