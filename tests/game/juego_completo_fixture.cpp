@@ -1,6 +1,5 @@
 #include "juego_completo_fixture.h"
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -8,7 +7,6 @@
 #include <iostream>
 #include <vector>
 
-#include "eng/director.h"
 #include "eng/edit_box.h"
 #include "eng/label.h"
 #include "eng/sprite.h"
@@ -16,7 +14,6 @@
 #include "match/PantallaPrincipal.h"
 #include "match/PantallaTableroAuto.h"
 #include "match/PantallaTableroBase.h"
-#include "model/PartidaLive.h"
 #include "platform/realtime/client.h"
 #include "realtime/LoadBalancingListener.h"
 #include "realtime/ObjPhoton.h"
