@@ -79,7 +79,7 @@ type_answer() {  # clicks the keys of every letter of the answer
 }
 
 play_bot_duel() {
-  local question answer life user
+  local question answer life user stats
   write_bank
   read_keys
   "$pictures" ladder "$work/ladder.png" >"$work/pictures.log" 2>&1 || fail "no ladder picture"
@@ -129,7 +129,6 @@ play_bot_duel() {
   expect_log "m1 NUEVO_CONTRARIO"
   expect_log "respuestaMandarEstadisticas" 3
   expect_log "ganador [1-9][0-9]* idUsuario $user"
-  local stats
   stats="$(sqlite3 "$work/server/vorlindo.db" "SELECT duelos_ganados, duelos_perdidos, preguntas_acertadas,
     preguntas_falladas FROM estadisticas WHERE usuario = $user")"
   [ "$stats" = "0|1|1|3" ] ||
