@@ -50,6 +50,9 @@ read_keys() {
 
 # The ladder's background, two markers, two prize panels and its back button.
 ladder_points=(240,300 300,435 190,90 156,586 325,733 50,50)
+# The end screen over the ladder after a lost duel: its exit, new-ladder and share buttons,
+# its big picture, and a prize panel under its dark layer.
+lost_ladder_points=(60,250 420,250 200,420 240,50 156,586)
 # The board's background and keys from every row of its keyboard.
 board_points=(460,780 33,321 447,321 33,258 447,258 55,195 65,130 415,130)
 
@@ -83,6 +86,7 @@ play_bot_duel() {
   write_bank
   read_keys
   "$pictures" ladder "$work/ladder.png" >"$work/pictures.log" 2>&1 || fail "no ladder picture"
+  "$pictures" ladder "$work/lost-ladder.png" lost >>"$work/pictures.log" 2>&1 || fail "no lost ladder picture"
   "$pictures" board "$work/board.png" >>"$work/pictures.log" 2>&1 || fail "no board picture"
   "$pictures" board "$work/lost.png" alerta_perder_partida.png >>"$work/pictures.log" 2>&1 ||
     fail "no picture of the lost duel's presenter"
@@ -129,6 +133,7 @@ play_bot_duel() {
   expect_log "m1 NUEVO_CONTRARIO"
   expect_log "respuestaMandarEstadisticas" 3
   expect_log "ganador [1-9][0-9]* idUsuario $user"
+  expect_screen "the ladder shows the lost duel's end screen" "$work/lost-ladder.png" "${lost_ladder_points[@]}"
   stats="$(sqlite3 "$work/server/vorlindo.db" "SELECT duelos_ganados, duelos_perdidos, preguntas_acertadas,
     preguntas_falladas FROM estadisticas WHERE usuario = $user")"
   [ "$stats" = "0|1|1|3" ] ||

@@ -4,8 +4,9 @@
 //
 //   window_pictures keys                 every key of the answer board, a line each:
 //                                        "<letter or digit> X Y", "borrar X Y", "pasar X Y"
-//   window_pictures ladder FILE          a new ladder, its help already seen, once it has
-//                                        settled
+//   window_pictures ladder FILE [lost]   a new ladder, its help already seen, once it has
+//                                        settled; with "lost", the ladder after its first
+//                                        duel, lost to the bot: the elimination screen
 //   window_pictures board FILE [IMAGE]   a bot duel board on the player's first question;
 //                                        with IMAGE, a duel's presenter of that picture on it
 //
@@ -78,25 +79,35 @@ PartidaLive* dueloContraElBot() {
     return duelo;
 }
 
+// The ladder as a bot duel lost at marker 1 hands it back.
+PartidaLive* escaleraPerdida() {
+    auto* escalera = new PartidaLive();
+    escalera->deserialize(
+        R"({"ganador":14,"idioma":"en","vidas1":0,"vidas2":3,"aleatoria":true,)"
+        R"("contrarios":"14,","tachados":"1,","nombres":"Duende,","puntos_tachados":"","numGanados":0})");
+    return escalera;
+}
+
 bool dibujar(const std::string& fichero) {
     if (eng::renderToPng(eng::Director::instance().getRunningScene(), fichero, 480, 800)) return true;
     std::fprintf(stderr, "window_pictures: %s could not be drawn\n", fichero.c_str());
     return false;
 }
 
-int pantalla(const std::string& cual, const std::string& fichero, const std::string& imagen) {
+int pantalla(const std::string& cual, const std::string& fichero, const std::string& extra) {
     eng::Director& director = eng::Director::instance();
     if (cual == "ladder") {
         BDLocal::mostrarYGuardar(BDLocal::BD_LOCAL_AYUDA_MOSTRADA);  // the help seen once
-        director.replaceScene(Pantallas::partida(new PartidaLive()));
-        avanzar(3);  // the panels in place, every marker shown
+        BDLocal::setStringForKey(BDLocal::IDIOMA_PANEL, "en");       // as the main screen sets it
+        director.replaceScene(Pantallas::partida(extra == "lost" ? escaleraPerdida() : new PartidaLive()));
+        avanzar(3);  // the panels in place, every marker shown, the end screen's buttons in
     } else {
         director.replaceScene(Pantallas::tableroAuto(dueloContraElBot()));
         avanzar(3.6);  // "ready" gone, the first question on the board, its time bar shown
-        if (!imagen.empty()) {
+        if (!extra.empty()) {
             Alertas* tablero = pantallaEnCurso();
             if (!tablero) return 1;
-            tablero->mostrarAlertaPresentador(imagen.c_str(), "", true, kSegundosPresentador);
+            tablero->mostrarAlertaPresentador(extra.c_str(), "", true, kSegundosPresentador);
             avanzar(0.5);
         }
     }
@@ -108,8 +119,9 @@ int pantalla(const std::string& cual, const std::string& fichero, const std::str
 int main(int argc, char** argv) {
     const std::string orden = argc > 1 ? argv[1] : "";
     if (orden == "keys" && argc == 2) return teclas();
-    if (!((orden == "ladder" && argc == 3) || (orden == "board" && (argc == 3 || argc == 4)))) {
-        std::fprintf(stderr, "usage: %s keys | ladder FILE | board FILE [IMAGE]\n", argv[0]);
+    const bool lost = argc == 4 && std::string(argv[3]) == "lost";
+    if (!((orden == "ladder" && (argc == 3 || lost)) || (orden == "board" && (argc == 3 || argc == 4)))) {
+        std::fprintf(stderr, "usage: %s keys | ladder FILE [lost] | board FILE [IMAGE]\n", argv[0]);
         return 2;
     }
     std::error_code ec;
