@@ -62,7 +62,7 @@ bool Node::isVisibleInTree() const {
 
 std::uint8_t Node::effectiveOpacity() const {
     unsigned o = opacity_;
-    for (const Node* n = parent_; n; n = n->parent_) o = o * n->opacity_ / 255;
+    for (const Node* n = parent_; n; n = n->parent_) o = o * n->opacityForChildren() / 255;
     return static_cast<std::uint8_t>(o);
 }
 

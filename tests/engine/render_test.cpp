@@ -225,6 +225,38 @@ TEST_F(RenderTest, ColourLayersFillTheirRectangleWithTheirAlpha) {
     EXPECT_TRUE(near(shot.at(10, 10), kWhite));
 }
 
+// A popup is a colour layer (the backdrop, dark or clear) holding its picture: the
+// backdrop's alpha is its fill's, and the picture on it shows whole, at its own opacity.
+TEST_F(RenderTest, AColourLayersAlphaDoesNotFadeWhatItHolds) {
+    const std::string red = image("red.png", 40, 40, Color4B(255, 0, 0, 255));
+    struct Case {
+        std::uint8_t backdropAlpha;
+        std::uint8_t pictureOpacity;
+        Color3B picture;  // over a white screen
+        Color3B backdrop;
+    };
+    const Case cases[] = {
+        {0, 255, kRed, kWhite},                             // a presenter over the screen
+        {200, 255, kRed, Color3B(55, 55, 55)},              // an alert over its dark backdrop
+        {200, 128, Color3B(155, 27, 27), Color3B(55, 55, 55)},  // fading in: its own opacity only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("backdrop alpha " + std::to_string(c.backdropAlpha) + ", picture opacity " +
+                     std::to_string(c.pictureOpacity));
+        scene = eng::Scene::create();
+        scene->addChild(eng::LayerColor::create(Color4B(255, 255, 255, 255)));
+        eng::LayerColor* backdrop = eng::LayerColor::create(Color4B(0, 0, 0, c.backdropAlpha));
+        scene->addChild(backdrop);
+        eng::Layer* content = eng::Layer::create();
+        backdrop->addChild(content);
+        sprite(red, 240, 150, content)->setOpacity(c.pictureOpacity);
+        EXPECT_EQ(content->getChildren().front()->effectiveOpacity(), c.pictureOpacity);
+        Shot shot = draw();
+        EXPECT_TRUE(near(shot.at(240, 150), c.picture, 3)) << "the picture";
+        EXPECT_TRUE(near(shot.at(240, 600), c.backdrop, 3)) << "the backdrop";
+    }
+}
+
 TEST_F(RenderTest, SpriteSheetFramesShowTheirOwnRectangle) {
     // A sheet of two cells: red on the left, green on the right.
     const std::string sheet = image("sheet.png", 60, 30, Color4B(255, 0, 0, 255), 30, Color4B(0, 255, 0, 255));

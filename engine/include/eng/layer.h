@@ -32,6 +32,9 @@ public:
 
     // The fill as drawn: colour and opacity.
     Color4B getFillColor() const { return Color4B(getColor(), getOpacity()); }
+    // The opacity is the fill's alone: a dark backdrop, or a clear one, does not fade the
+    // popup it holds.
+    std::uint8_t opacityForChildren() const override { return 255; }
 
 protected:
     LayerColor();

@@ -73,8 +73,12 @@ public:
     // 0 (transparent) to 255 (opaque). Stored, not cascaded.
     virtual void setOpacity(std::uint8_t o) { opacity_ = o; }
     std::uint8_t getOpacity() const { return opacity_; }
-    // The opacity seen on screen: this node's times every ancestor's, over 255 each.
+    // The opacity seen on screen: this node's times what each ancestor passes on to the
+    // nodes it holds (its own opacity, over 255 each; a colour layer passes nothing on).
     std::uint8_t effectiveOpacity() const;
+    // What this node's opacity does to the nodes it holds: its own opacity for most nodes;
+    // a colour layer's opacity is the alpha of its own fill only (see eng/layer.h).
+    virtual std::uint8_t opacityForChildren() const { return opacity_; }
 
     virtual void setColor(const Color3B& c) { color_ = c; }
     const Color3B& getColor() const { return color_; }
