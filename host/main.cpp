@@ -1,7 +1,8 @@
 // The game host: runs the application in real time, printing the log, with a stand-in
 // Java layer: headless, or in a desktop window with the mouse, the keyboard and sound
-// (--window). Stops on Ctrl-C, when the application quits, when the window is closed, or
-// after --seconds of game time.
+// (--window), or driven by line commands on its standard input (--control, mando.h).
+// Stops on Ctrl-C, when the application quits, when the window is closed, when the
+// control input ends, or after --seconds of game time.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "app/AppDelegate.h"
 #include "app/PantallaSplash.h"
 #include "eng/audio.h"
@@ -21,6 +24,7 @@
 #include "eng/http_client.h"
 #include "eng/log.h"
 #include "dibujar_pantalla.h"
+#include "mando.h"
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
 #include "services/Despliegue.h"
@@ -51,6 +55,11 @@ void ayuda(const char* programa) {
         "                  open it once the splash is gone\n"
         "  --server URL    the game server (http://127.0.0.1:PORT): requests go to URL/peticion.php,\n"
         "                  player-network notices to URL/aviso_dravels.php (default: the package's)\n"
+        "  --realtime HOST:PORT  the realtime service process for live duels (default: the\n"
+        "                  package's; empty there means the service inside this process)\n"
+        "  --control       read commands from standard input at frame boundaries and answer\n"
+        "                  them on standard output (tap X Y, back, type TEXT, erase, enter,\n"
+        "                  screen); the run ends when the input does\n"
         "  --help          this text\n"
         "\n"
         "Ctrl-C stops it. SIGUSR1 sends the application to the background, and a second one\n"
@@ -80,7 +89,9 @@ struct Opciones {
     std::string dibujo;    // --render
     std::string alerta;    // --alert
     std::string servidor;  // --server
+    std::string tiempoReal;  // --realtime
     bool ventana = false;  // --window
+    bool mando = false;    // --control
 };
 
 // Reads the options. Answers -1 to go on, or the exit status to stop with at once
@@ -127,6 +138,11 @@ int leerOpciones(int argc, char** argv, Opciones& o) {
             o.ventana = true;
         } else if (arg == "--headless") {
             o.ventana = false;
+        } else if (arg == "--control") {
+            o.mando = true;
+        } else if (arg == "--realtime") {
+            if (!(v = siguiente("--realtime"))) return 2;
+            o.tiempoReal = v;
         } else if (arg == "--server") {
             if (!(v = siguiente("--server"))) return 2;
             o.servidor = v;
@@ -155,6 +171,10 @@ void prepararEntorno(const Opciones& o) {
         Despliegue::fijar(Despliegue::SERVIDOR, o.servidor + "/peticion.php");
         Despliegue::fijar(Despliegue::SERVIDOR_GLOPTERA, o.servidor + "/aviso_dravels.php");
         eng::log("host: game server %s", o.servidor.c_str());
+    }
+    if (!o.tiempoReal.empty()) {
+        Despliegue::fijar(Despliegue::SERVIDOR_TIEMPO_REAL, o.tiempoReal);
+        eng::log("host: realtime service %s", o.tiempoReal.c_str());
     }
     platform::JavaBridge::setJavaLayer(std::make_shared<platform::HostJavaLayer>());
     eng::log("host: language %s, package %s, data %s", o.idioma.c_str(), VORLINDO_PACKAGE_DIR,
@@ -210,6 +230,8 @@ double ejecutar(AppDelegate& app, const Opciones& o) {
         if (auto sonido = abrirSonido()) eng::AudioEngine::setOutput(sonido);
     }
     bool alertaPendiente = ventana && !o.alerta.empty();
+    std::unique_ptr<Mando> mando;
+    if (o.mando) mando = std::make_unique<Mando>(STDIN_FILENO, stdout);
 
     while (!g_parar && !eng::Device::quitRequested()) {
         if (o.segundos >= 0 && tiempoJuego >= o.segundos - 1e-9) break;
@@ -218,6 +240,7 @@ double ejecutar(AppDelegate& app, const Opciones& o) {
             fondo.poner(!fondo.en());
         }
         if (ventana && !ventana->atender()) break;
+        if (mando && !mando->atender()) break;
         const double dt = o.segundos >= 0 ? std::min(paso, o.segundos - tiempoJuego) : paso;
         director.mainLoop(dt);
         tiempoJuego += dt;

@@ -4,44 +4,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "eng/director.h"
-#include "eng/edit_box.h"
-#include "eng/event.h"
 #include "eng/log.h"
 #include "eng/node.h"
-#include "eng/scene.h"
 
 namespace {
 
 // The share of the display's usable area the window takes at most.
 constexpr double kParteDePantalla = 0.92;
 
-eng::Size diseno() {
-    eng::Size d = eng::Director::instance().getDesignResolutionSize();
-    if (!(d.width > 0) || !(d.height > 0)) d = eng::Size(480, 800);
-    return d;
-}
-
-// The edit boxes the player can reach in the running scene, back to front.
-std::vector<eng::EditBox*> cajasEnPantalla() {
-    std::vector<eng::EditBox*> cajas;
-    eng::Scene* escena = eng::Director::instance().getRunningScene();
-    if (!escena || eng::Director::instance().isInTransition()) return cajas;
-    escena->visitInDrawOrder([&](eng::Node* n) {
-        if (auto* c = dynamic_cast<eng::EditBox*>(n); c && c->isRunning() && c->isVisibleInTree()) cajas.push_back(c);
-    });
-    return cajas;
-}
-
-// The box in front with the keyboard open, if any.
-eng::EditBox* cajaConTeclado() {
-    const std::vector<eng::EditBox*> cajas = cajasEnPantalla();
-    for (auto it = cajas.rbegin(); it != cajas.rend(); ++it)
-        if ((*it)->isKeyboardOpen()) return *it;
-    return nullptr;
-}
+eng::Size diseno() { return Entrada::diseno(); }
 
 }  // namespace
 
@@ -129,10 +102,7 @@ bool Ventana::atender() {
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                if (pulsado_) {
-                    pulsado_ = false;
-                    eng::Director::instance().getEventDispatcher()->touchCancelled(1, eng::Vec2());
-                }
+                entrada_.cancelar();
                 if (fondo_) fondo_(true);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -154,53 +124,26 @@ bool Ventana::atender() {
 void Ventana::raton(int x, int y, int fase) {
     const eng::Size d = diseno();
     const eng::Vec2 p(static_cast<float>(x) + 0.5f, d.height - static_cast<float>(y) - 0.5f);
-    eng::EventDispatcher* eventos = eng::Director::instance().getEventDispatcher();
     if (fase == 0) {
-        if (p.x < 0 || p.y < 0 || p.x > d.width || p.y > d.height) return;
-        // A click on an edit box gives it the keyboard, as a tap does on a phone.
-        const std::vector<eng::EditBox*> cajas = cajasEnPantalla();
-        eng::EditBox* tocada = nullptr;
-        for (auto it = cajas.rbegin(); it != cajas.rend() && !tocada; ++it)
-            if ((*it)->getWorldBoundingBox().containsPoint(p)) tocada = *it;
-        for (eng::EditBox* c : cajas)
-            if (c != tocada) c->closeKeyboard();
-        if (tocada) {
-            tocada->openKeyboard();
-            return;
-        }
-        pulsado_ = true;
-        eventos->touchBegan(1, p);
-    } else if (pulsado_ && fase == 1) {
-        eventos->touchMoved(1, p);
-    } else if (pulsado_ && fase == 2) {
-        pulsado_ = false;
-        eventos->touchEnded(1, p);
+        entrada_.pulsar(p);
+    } else if (fase == 1) {
+        entrada_.arrastrar(p);
+    } else {
+        entrada_.soltar(p);
     }
 }
 
 void Ventana::tecla(int tecla) {
-    eng::EditBox* caja = cajaConTeclado();
-    if (caja) {
-        if (tecla == SDLK_BACKSPACE) caja->deleteBackward();
-        if (tecla == SDLK_RETURN || tecla == SDLK_KP_ENTER) caja->pressReturn();
-        // On a phone the back key first closes the keyboard.
-        if (tecla == SDLK_ESCAPE) caja->closeKeyboard();
-        return;
-    }
-    if (tecla == SDLK_ESCAPE || tecla == SDLK_AC_BACK) {
-        eng::EventDispatcher* eventos = eng::Director::instance().getEventDispatcher();
-        eventos->keyPressed(eng::KeyCode::BACK);
-        eventos->keyReleased(eng::KeyCode::BACK);
-    }
+    if (tecla == SDLK_BACKSPACE) entrada_.borrar();
+    if (tecla == SDLK_RETURN || tecla == SDLK_KP_ENTER) entrada_.intro();
+    if (tecla == SDLK_ESCAPE || tecla == SDLK_AC_BACK) entrada_.atras();
 }
 
-void Ventana::texto(const char* utf8) {
-    if (eng::EditBox* caja = cajaConTeclado()) caja->typeText(utf8);
-}
+void Ventana::texto(const char* utf8) { entrada_.escribir(utf8); }
 
 // Text input runs while a box has the keyboard, so typing elsewhere types nothing.
 void Ventana::teclado() {
-    const bool quiere = cajaConTeclado() != nullptr;
+    const bool quiere = Entrada::cajaConTeclado() != nullptr;
     if (quiere == escribiendo_) return;
     escribiendo_ = quiere;
     if (quiere) {

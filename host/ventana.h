@@ -14,11 +14,13 @@
 //     brings it back;
 //   - closing the window ends the run.
 //
-// SDL stays here: the engine knows nothing of windows.
+// The touches and keys reach the game through Entrada, as any other hand's do. SDL stays
+// here: the engine knows nothing of windows.
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "entrada.h"
 #include "eng/render.h"
 
 namespace eng {
@@ -52,7 +54,7 @@ private:
     std::unique_ptr<Sdl> sdl_;
     AvisoFondo fondo_;
     eng::Renderer dibujo_;
-    bool pulsado_ = false;  // a touch is in progress
+    Entrada entrada_;
     bool repintar_ = true;  // the window needs the picture shown again
     bool escribiendo_ = false;
 };

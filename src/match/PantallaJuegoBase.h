@@ -166,6 +166,13 @@ public:
     void timeout();
     void timeoutReconectar();
 
+    // The owner's side of a friend rematch (ReaccionesJuego.cpp): the other player's event
+    // 1 asks the game server for the new duel's questions, in the room's language; the
+    // answer (re-sent 10 times, then an alert) sends the other player the start event and
+    // opens the new duel's board. Once per screen.
+    void crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon) override;
+    void recibirPreguntas(eng::HttpClient* client, eng::HttpResponse* response) override;
+
     // --- a duel against the built-in bot (PartidaAuto.cpp) ---
     // Started on the ladder (its record the ladder, `tachado` the trapdoor picked) when
     // nobody joined in time, and by a ladder rematch that finds no opponent: leaves the
@@ -253,6 +260,7 @@ private:
     bool dueloParado_ = false;
     bool partidaCedida_ = false;
     bool haSeguido_ = false;
+    bool preparandoRevancha_ = false;
     bool finMostrado_ = false;
     TrasSubida trasFallida_ = TrasSubida::NADA;
 };

@@ -86,6 +86,9 @@ void PantallaTableroBase::ponerDatosPartida() {
     capa->setPosition(0, 0);
     addChild(capa);
     teclado = capa;
+    // The keys stay hidden until a question is put on the player's turn: a key tapped while
+    // the board gets ready would be judged against no answer at all.
+    capa->setVisible(false);
     ponerElementos(this, {
         Elemento::literal("", 240, 700, 30).caja(400, 200).centrado().color(colores::negro).en(&lblPregunta),
         Elemento::imagen("barra_tiempo.png", 240, 410).en(&barraTiempo),

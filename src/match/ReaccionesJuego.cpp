@@ -11,12 +11,14 @@
 #include "eng/actions.h"
 #include "eng/log.h"
 #include "match/PantallaJuegoBase.h"
+#include "match/PreparacionDuelo.h"
 #include "model/PartidaLive.h"
 #include "model/Pregunta.h"
 #include "platform/realtime/client.h"
 #include "realtime/ListenerPartidas.h"
 #include "realtime/ObjPhoton.h"
 #include "services/BDLocal.h"
+#include "services/HacerPeticion.h"
 #include "services/Utilidades.h"
 
 namespace rt = platform::rt;
@@ -359,6 +361,48 @@ void PantallaJuegoBase::empezarRevancha(const std::string& json, int idPartida) 
     partida->deserialize(json.c_str());
     partida->setMiTurno(0);
     partida->setInt("idPartida", idPartida);
+    haSeguido_ = true;
+    irA(Pantallas::tablero(partida));
+}
+
+void PantallaJuegoBase::crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon) {
+    LoadBalancingListener* lbl = photon ? photon->lbl : sesion();
+    if (!lbl || !datosPartidaLive || haSeguido_ || preparandoRevancha_) return;
+    eng::log("me llega unido %d %s %s", idUsuario, nombre ? nombre : "", idFB ? idFB : "");
+    std::string idioma = datosPartidaLive->getIdioma();
+    if (lbl->getClient()->inRoom()) {
+        if (const std::string* t = lbl->getClient()->joinedRoom().customProperties().getText("idioma")) idioma = *t;
+        lbl->addContrario(idUsuario, false);
+    }
+    preparandoRevancha_ = true;
+    HacerPeticion::peticion(PreparacionDuelo::peticion(idUsuario, nombre, idFB, idioma),
+                            {this, &PantallaJuegoBase::recibirPreguntas});
+}
+
+void PantallaJuegoBase::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
+    if (haSeguido_) return;
+    auto* partida = new PartidaLive();
+    if (!Utilidades::recibirDatos(response, partida, false)) {
+        const std::string mensaje = partida->getMensaje();
+        partida->release();
+        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_10,
+                                    {this, &PantallaJuegoBase::recibirPreguntas}))
+            return;
+        preparandoRevancha_ = false;
+        mostrarAlerta(mensaje, "pop_ventana.png", "");
+        return;
+    }
+    LoadBalancingListener* lbl = sesion();
+    if (!lbl || !lbl->getClient()->inRoom()) {
+        eng::log("revancha: el contrario ya no esta en la sala");
+        partida->release();
+        preparandoRevancha_ = false;
+        return;
+    }
+    const std::int32_t* tipo = lbl->getClient()->joinedRoom().customProperties().getInt("tipo");
+    eng::log("Tipo partida %d", tipo ? *tipo : 0);
+    const int ganados = datosPartidaLive ? datosPartidaLive->numGanados : 0;
+    PreparacionDuelo::completarYEmpezar(*partida, tipo && *tipo == 1, ganados, *lbl);
     haSeguido_ = true;
     irA(Pantallas::tablero(partida));
 }

@@ -28,6 +28,9 @@ ObjPhoton* ObjPhoton::crearSesion() {
     config.protocol = platform::rt::Protocol::Tcp;
     config.lobbyStats = false;
     config.region = platform::rt::RegionSelection::Default;
+    // Empty: the service inside this process. A shared in-process service already set up
+    // (as tests do) still wins over an address (see platform/realtime/link.h).
+    config.serviceAddress = Despliegue::servidorTiempoReal();
     auto* client = new platform::rt::Client(*lbl, config);
     client->setDebugOutputLevel(2);
     lbl->init(client);

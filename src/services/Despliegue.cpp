@@ -14,7 +14,7 @@ const char* const kClaves[] = {
     Despliegue::CLAVE_AJUSTES,     Despliegue::SERVIDOR,           Despliegue::SERVIDOR_GLOPTERA,
     Despliegue::SERVIDOR_FOTOS,    Despliegue::APP_ID_TIEMPO_REAL, Despliegue::VERSION_TIEMPO_REAL,
     Despliegue::URL_MARKET_ANDROID, Despliegue::URL_MARKET_AMAZON, Despliegue::URL_FACEBOOK,
-    Despliegue::URL_TWITTER,
+    Despliegue::URL_TWITTER,       Despliegue::SERVIDOR_TIEMPO_REAL,
 };
 
 // A deployment file is a few hundred bytes; anything far larger is not one.
@@ -115,6 +115,7 @@ const std::string& Despliegue::servidorGloptera() { return valor(SERVIDOR_GLOPTE
 const std::string& Despliegue::servidorFotos() { return valor(SERVIDOR_FOTOS); }
 const std::string& Despliegue::appIdTiempoReal() { return valor(APP_ID_TIEMPO_REAL); }
 const std::string& Despliegue::versionTiempoReal() { return valor(VERSION_TIEMPO_REAL); }
+const std::string& Despliegue::servidorTiempoReal() { return valor(SERVIDOR_TIEMPO_REAL); }
 const std::string& Despliegue::urlMarketAndroid() { return valor(URL_MARKET_ANDROID); }
 const std::string& Despliegue::urlMarketAmazon() { return valor(URL_MARKET_AMAZON); }
 const std::string& Despliegue::urlFacebook() { return valor(URL_FACEBOOK); }

@@ -21,6 +21,7 @@ public:
     static constexpr const char* SERVIDOR_FOTOS = "servidorFotos";
     static constexpr const char* APP_ID_TIEMPO_REAL = "appIdTiempoReal";
     static constexpr const char* VERSION_TIEMPO_REAL = "versionTiempoReal";
+    static constexpr const char* SERVIDOR_TIEMPO_REAL = "servidorTiempoReal";
     static constexpr const char* URL_MARKET_ANDROID = "urlMarketAndroid";
     static constexpr const char* URL_MARKET_AMAZON = "urlMarketAmazon";
     static constexpr const char* URL_FACEBOOK = "urlFacebook";
@@ -39,6 +40,8 @@ public:
     // Realtime service application id (a GUID text) and application version.
     static const std::string& appIdTiempoReal();
     static const std::string& versionTiempoReal();
+    // The realtime service's "host:port" (TCP), or empty: the service inside this process.
+    static const std::string& servidorTiempoReal();
     // Web pages the game opens.
     static const std::string& urlMarketAndroid();
     static const std::string& urlMarketAmazon();

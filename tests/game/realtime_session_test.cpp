@@ -1,11 +1,15 @@
 // The realtime session against a scripted second device: connection, rooms and
 // matchmaking, leaving, drops and rejoins, and the discipline of the callback slots.
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "eng/file_utils.h"
+#include "platform/realtime/client.h"
+#include "platform/realtime/link.h"
 #include "realtime_session_fixture.h"
 #include "services/Despliegue.h"
 
@@ -507,6 +511,42 @@ TEST_F(SesionTest, TheHolderIsMadeOnceAndKeepsItsFirstSession) {
     EXPECT_EQ(cliente().config().appId, Despliegue::appIdTiempoReal());
     EXPECT_EQ(cliente().config().appId.size(), 36u);
     EXPECT_EQ(cliente().debugOutputLevel(), 2);
+}
+
+// The realtime service the session goes to: the deployment's address, unless the process
+// has set up its shared in-process service.
+class SesionDesplegadaTest : public GameTest {};
+
+TEST_F(SesionDesplegadaTest, TheServiceAddressComesFromTheDeploymentSettings) {
+    const struct {
+        const char* que;
+        const char* direccion;  // the deployment's value
+        bool compartidoPuesto;
+        const char* remotoEn;  // nullptr: in process
+    } casos[] = {
+        {"the packaged empty value", "", false, nullptr},
+        {"an address", "127.0.0.1:4700", false, "127.0.0.1:4700"},
+        {"a shared in-process service set up wins", "127.0.0.1:4700", true, nullptr},
+    };
+    ::unsetenv(rt::kServiceAddressVariable);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        ObjPhoton::reset();
+        rt::Service::setShared(c.compartidoPuesto ? std::make_shared<rt::Service>([] { return 0; }) : nullptr);
+        eng::FileUtils::instance().setResourceRoot(VORLINDO_PACKAGE_DIR);
+        Despliegue::recargar();
+        EXPECT_EQ(Despliegue::servidorTiempoReal(), "") << "the package keeps the service in process";
+        Despliegue::fijar(Despliegue::SERVIDOR_TIEMPO_REAL, c.direccion);
+        rt::Client& cliente = *ObjPhoton::crearSesion()->lbl->getClient();
+        EXPECT_EQ(cliente.config().serviceAddress, c.direccion);
+        auto* remoto = dynamic_cast<rt::RemoteLink*>(&cliente.link());
+        if (c.remotoEn) {
+            ASSERT_NE(remoto, nullptr);
+            EXPECT_EQ(remoto->address(), c.remotoEn);
+        } else {
+            EXPECT_EQ(remoto, nullptr);
+        }
+    }
 }
 
 // --- Slots ---

@@ -52,11 +52,11 @@ TEST_F(TableroEntradaTest, TheBoardStandsWhereItsLayoutPutsIt) {
     };
     const Caso casos[] = {
         {"tablero.jpg", 240, 400, true},       {"sonido_on.png", 50, 50, true},
-        {"barra_tiempo.png", 240, 410, false}, {"bt_rojo.png", 240, 60, true},
-        {"letra_borrar.png", 415, 130, true},  {"letra_teclado_1.png", 33, 321, true},
-        {"letra_teclado_0.png", 447, 321, true}, {"letra_teclado_q.png", 33, 258, true},
-        {"letra_teclado_a.png", 55, 195, true}, {"letra_teclado_m.png", 341, 130, true},
-    };
+        {"barra_tiempo.png", 240, 410, false}, {"bt_rojo.png", 240, 60, false},
+        {"letra_borrar.png", 415, 130, false},  {"letra_teclado_1.png", 33, 321, false},
+        {"letra_teclado_0.png", 447, 321, false}, {"letra_teclado_q.png", 33, 258, false},
+        {"letra_teclado_a.png", 55, 195, false}, {"letra_teclado_m.png", 341, 130, false},
+    };  // the keys show once a question is the player's
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.imagen);
         eng::Sprite* s = findByImage(c.imagen, true);
@@ -67,7 +67,7 @@ TEST_F(TableroEntradaTest, TheBoardStandsWhereItsLayoutPutsIt) {
     EXPECT_FLOAT_EQ(findByImage("sonido_on.png")->getScale(), 0.8f);
     for (const Teclado::Tecla& t : Teclado::teclas()) {
         SCOPED_TRACE(t.imagen);
-        eng::Sprite* s = findByImage(t.imagen);
+        eng::Sprite* s = findByImage(t.imagen, true);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(centreOf(s), eng::Vec2(t.x, t.y));
         if (t.tipo != Teclado::Tipo::PASAR) {
@@ -85,7 +85,7 @@ TEST_F(TableroEntradaTest, TheBoardStandsWhereItsLayoutPutsIt) {
     EXPECT_EQ(board_->obtenerCasilla(20), nullptr);
     EXPECT_EQ(board_->obtenerCasilla(-1), nullptr);
     // The texts.
-    eng::Label* pasar = findByText(texto("pasar"));
+    eng::Label* pasar = findByText(texto("pasar"), true);
     ASSERT_NE(pasar, nullptr);
     EXPECT_EQ(centreOf(pasar), eng::Vec2(240, 65));
     EXPECT_TRUE(pasar->hasShadow());
@@ -352,6 +352,31 @@ TEST_F(TableroEntradaTest, APauseKeepsTheTimeLeftAndOnlyARunningQuestionResumes)
 }
 
 // ---------------------------------------------------------------- the opponent's turn
+
+TEST_F(TableroEntradaTest, KeysTappedWhileTheBoardGetsReadyAnswerNothing) {
+    // Before the first question there is no answer to judge a key against: the keys stay
+    // hidden, so neither a letter nor the pass button counts for anything.
+    const struct {
+        const char* que;
+        int tecla;  // index in the keyboard's table
+    } casos[] = {{"a letter", 20}, {"the pass button", 37}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.que);
+        abrirTablero(partida({{"p", "paris", "p_r_s"}}), automataQuieto());
+        EXPECT_FALSE(keyboardShown());
+        clearLog();
+        tap(centreOf(board_->teclas[c.tecla]));
+        EXPECT_FALSE(logged("ponerLetra"));
+        EXPECT_FALSE(logged("acertamos"));
+        EXPECT_FALSE(board_->preguntaEnCurso());
+        EXPECT_EQ(board_->estadisticas->getInt("preguntasAcertadas"), 0);
+        EXPECT_EQ(board_->estadisticas->getInt("preguntasFalladas"), 0);
+        board_->ponerPregunta();
+        frame();
+        EXPECT_TRUE(keyboardShown()) << "the player's question shows the keys";
+        EXPECT_EQ(board_->respuestaMedia, "p_r_s");
+    }
+}
 
 TEST_F(TableroEntradaTest, OnTheOpponentsTurnTheKeyboardMakesWayForTheWaitingMessage) {
     PartidaLive* p = partida({{"p", "paris", "p_r_s"}});
