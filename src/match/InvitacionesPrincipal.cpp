@@ -274,15 +274,12 @@ void PantallaPrincipal::crearPartida(int idUsuario, const char* nombre, const ch
 
 void PantallaPrincipal::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
     if (tableroAbierto_) return;
-    auto* partida = new PartidaLive();
-    if (!Utilidades::recibirDatos(response, partida, false)) {
-        const std::string mensaje = partida->getMensaje();
-        partida->release();
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_10,
-                                    {this, &PantallaPrincipal::recibirPreguntas}))
-            return;
+    const auto leidas = PreparacionDuelo::leerPreguntas(response, {this, &PantallaPrincipal::recibirPreguntas});
+    PartidaLive* partida = leidas.partida;
+    if (!partida) {
+        if (leidas.reenviada) return;
         preparando_ = false;
-        mostrarAlerta(mensaje, "pop_ventana.png", "");
+        mostrarAlerta(leidas.mensaje, "pop_ventana.png", "");
         return;
     }
     LoadBalancingListener* lbl = sesion();

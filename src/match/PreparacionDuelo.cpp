@@ -25,6 +25,20 @@ std::string PreparacionDuelo::peticion(int idUsuario, const char* nombre, const 
     return cuerpo;
 }
 
+PreparacionDuelo::Preguntas PreparacionDuelo::leerPreguntas(eng::HttpResponse* respuesta,
+                                                           const HacerPeticion::Manejador& manejador) {
+    Preguntas leidas;
+    auto* partida = new PartidaLive();
+    if (Utilidades::recibirDatos(respuesta, partida, false)) {
+        leidas.partida = partida;
+        return leidas;
+    }
+    leidas.mensaje = partida->getMensaje();
+    partida->release();
+    leidas.reenviada = HacerPeticion::reenviar(respuesta, HacerPeticion::Familia::GUARDADA_10, manejador);
+    return leidas;
+}
+
 void PreparacionDuelo::completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados,
                                          LoadBalancingListener& lbl) {
     partida.setRonda(0);

@@ -4,8 +4,13 @@
 // with the copy the joiner gets as the start event.
 #include <string>
 
+#include "services/HacerPeticion.h"
+
 class LoadBalancingListener;
 class PartidaLive;
+namespace eng {
+class HttpResponse;
+}
 
 class PreparacionDuelo {
 public:
@@ -15,6 +20,15 @@ public:
     // The "dame_pregunta" body for the joiner of event 1 in the duel's question language,
     // also kept under HAY_PETICION for its re-sends.
     static std::string peticion(int idUsuario, const char* nombre, const char* idFB, const std::string& idioma);
+
+    // What the answer to peticion() brought.
+    struct Preguntas {
+        PartidaLive* partida = nullptr;  // the duel record, the caller's to own; null on failure
+        bool reenviada = false;          // failed and sent again: the handler is called once more
+        std::string mensaje;             // failed for good: the server's message for the alert
+    };
+    // Reads the answer; a failed one is sent again to `manejador` while its re-sends last.
+    static Preguntas leerPreguntas(eng::HttpResponse* respuesta, const HacerPeticion::Manejador& manejador);
 
     // Completes the owner's record from the server's answer (round 0, both players'
     // lives, a ladder duel or not, the ladder's wins), sends the joiner its side of it as

@@ -381,15 +381,12 @@ void PantallaJuegoBase::crearPartida(int idUsuario, const char* nombre, const ch
 
 void PantallaJuegoBase::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
     if (haSeguido_) return;
-    auto* partida = new PartidaLive();
-    if (!Utilidades::recibirDatos(response, partida, false)) {
-        const std::string mensaje = partida->getMensaje();
-        partida->release();
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_10,
-                                    {this, &PantallaJuegoBase::recibirPreguntas}))
-            return;
+    const auto leidas = PreparacionDuelo::leerPreguntas(response, {this, &PantallaJuegoBase::recibirPreguntas});
+    PartidaLive* partida = leidas.partida;
+    if (!partida) {
+        if (leidas.reenviada) return;
         preparandoRevancha_ = false;
-        mostrarAlerta(mensaje, "pop_ventana.png", "");
+        mostrarAlerta(leidas.mensaje, "pop_ventana.png", "");
         return;
     }
     LoadBalancingListener* lbl = sesion();
