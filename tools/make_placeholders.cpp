@@ -7,16 +7,19 @@
 // Manifest lines (blank lines and lines starting with # are skipped):
 //   image <path> <width> <height>
 //   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
-//   frames <plist path> <frame width> <frame height> <frame name>...
+//   frames <plist path> <frame width> <frame height> <frame name>[=<label>]...
 //   sound <path> <milliseconds> <hertz>
 // "sound" writes a tone of that length and pitch as 16-bit mono WAV data under the path as
 // given, whatever its extension says (players read a file by its contents). "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
 // adds to one sheet, in the order given, so a sheet can mix frame sizes. A sheet's frames
 // are laid out in rows of its texture "<plist name>.png", each frame in a colour of its
-// own. A path that exists under the art dir is real art, which the build copies into the
+// own. A frame given as "name=label" has the label drawn in its middle (up to 8
+// printable ASCII characters), for art whose text is part of the picture, such as the
+// board's keys: without it a player could not tell one key from another. A path that exists under the art dir is real art, which the build copies into the
 // package itself: no placeholder is written for it. Every other file is made in memory
 // and written only when its bytes differ from the package's, so an unchanged package is
 // left untouched and a hand-edited placeholder is put back.
+#include <stb/stb_easy_font.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -59,6 +62,39 @@ std::vector<unsigned char> pixels(int w, int h, const std::string& name, int cha
         }
     }
     return px;
+}
+
+// Draws a frame's label in its middle, in a darker shade of its colour, with stb's quad
+// font scaled to whole pixels (sharp, and the same bytes on every machine).
+void drawLabel(std::vector<unsigned char>& px, int w, int h, int channels, const std::string& name,
+               const std::string& label) {
+    std::vector<char> text(label.begin(), label.end());
+    text.push_back('\0');
+    const int textW = stb_easy_font_width(text.data());
+    const int textH = 7;  // capitals and digits, without descenders
+    const int scale = std::max(1, std::min(h * 9 / 20 / textH, w * 4 / 5 / std::max(1, textW)));
+    const int left = (w - textW * scale) / 2;
+    const int top = (h - textH * scale) / 2;
+    struct Vertex {
+        float x, y, z;
+        unsigned char colour[4];
+    };
+    std::vector<Vertex> quads(4 * 64 * label.size());
+    const int n = stb_easy_font_print(0, 0, text.data(), nullptr, quads.data(),
+                                      static_cast<int>(quads.size() * sizeof(Vertex)));
+    unsigned char rgb[3];
+    colourFor(name, rgb);
+    for (int q = 0; q < n; ++q) {
+        const Vertex& a = quads[static_cast<std::size_t>(q) * 4];
+        const Vertex& c = quads[static_cast<std::size_t>(q) * 4 + 2];
+        const int x0 = std::max(0, left + static_cast<int>(a.x) * scale), x1 = std::min(w, left + static_cast<int>(c.x) * scale);
+        const int y0 = std::max(0, top + static_cast<int>(a.y) * scale), y1 = std::min(h, top + static_cast<int>(c.y) * scale);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * channels];
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<unsigned char>(rgb[k] / 3);
+            }
+    }
 }
 
 // Writes the bytes unless the file holds them already; false when it cannot.
@@ -164,6 +200,7 @@ struct Frame {
     std::string name;
     int width = 0;
     int height = 0;
+    std::string label;  // drawn in its middle; empty: none
     int x = 0;  // place in the texture, set by layOut
     int y = 0;
 };
@@ -177,8 +214,22 @@ struct Sheet {
 
 bool sizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
-// Adds a frame; false (with the reason) for a name the sheet has already or too many frames.
-bool addFrame(Sheet& sheet, const std::string& name, int w, int h, std::string& why) {
+// A label is a few printable ASCII characters.
+bool labelOk(const std::string& label) {
+    return !label.empty() && label.size() <= 8 &&
+           std::all_of(label.begin(), label.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+// Adds a frame ("name" or "name=label"); false (with the reason) for a name the sheet has
+// already, a bad label or too many frames.
+bool addFrame(Sheet& sheet, const std::string& token, int w, int h, std::string& why) {
+    const std::size_t eq = token.find('=');
+    const std::string name = token.substr(0, eq);
+    const std::string label = eq == std::string::npos ? "" : token.substr(eq + 1);
+    if (eq != std::string::npos && !labelOk(label)) {
+        why = "the label of \"" + name + "\" is not 1 to 8 printable characters";
+        return false;
+    }
     if (name.empty()) {
         why = "a frame without a name";
         return false;
@@ -191,7 +242,7 @@ bool addFrame(Sheet& sheet, const std::string& name, int w, int h, std::string& 
         why = "too many frames in one sheet";
         return false;
     }
-    sheet.frames.push_back(Frame{name, w, h});
+    sheet.frames.push_back(Frame{name, w, h, label});
     return true;
 }
 
@@ -218,7 +269,8 @@ bool layOut(Sheet& sheet) {
 std::vector<unsigned char> sheetPixels(const Sheet& sheet) {
     std::vector<unsigned char> px(static_cast<std::size_t>(sheet.width) * sheet.height * 4, 0);
     for (const Frame& f : sheet.frames) {
-        const auto one = pixels(f.width, f.height, f.name, 4);
+        auto one = pixels(f.width, f.height, f.name, 4);
+        if (!f.label.empty()) drawLabel(one, f.width, f.height, 4, f.name, f.label);
         for (int row = 0; row < f.height; ++row)
             std::copy_n(&one[static_cast<std::size_t>(row) * f.width * 4], static_cast<std::size_t>(f.width) * 4,
                         &px[(static_cast<std::size_t>(f.y + row) * sheet.width + f.x) * 4]);

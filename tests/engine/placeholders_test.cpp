@@ -121,6 +121,40 @@ TEST_F(PlaceholdersTest, SheetsOfNumberedAndNamedFramesLoadByNameWithTheirSizes)
     EXPECT_EQ(cache.getSpriteFrameByName("a&b<c>.png")->getRect().size, eng::Size(5, 6));
 }
 
+TEST_F(PlaceholdersTest, ALabelledFrameShowsItsSignInItsMiddleInADarkerShadeAndKeepsItsName) {
+    ASSERT_EQ(run("frames img/teclas.plist 44 58 tecla_q.png=Q tecla_l.png tecla_borrar.png=<-\n"), 0) << printed;
+    eng::SpriteFrameCache& cache = eng::SpriteFrameCache::instance();
+    cache.addSpriteFramesWithFile("teclas.plist");
+    EXPECT_EQ(cache.getSpriteFrameByName("tecla_q.png=Q"), nullptr);
+    testkit::Shot png = testkit::readPng(out() + "img/teclas.png", 3 * 44, 58);
+    ASSERT_FALSE(png.empty());
+    struct Caso {
+        const char* nombre;
+        bool conSigno;
+    };
+    for (const Caso& c : {Caso{"tecla_q.png", true}, Caso{"tecla_l.png", false}, Caso{"tecla_borrar.png", true}}) {
+        SCOPED_TRACE(c.nombre);
+        eng::SpriteFrame* f = cache.getSpriteFrameByName(c.nombre);
+        ASSERT_NE(f, nullptr);
+        const eng::Rect& r = f->getRect();
+        EXPECT_EQ(r.size, eng::Size(44, 58));
+        // The frame's own colour away from the middle (a few points in from a corner), and
+        // pixels of a darker shade of it where the sign is.
+        const eng::Color4B fondo = png.pixel(static_cast<int>(r.getMinX()) + 4, static_cast<int>(r.getMinY()) + 4);
+        int oscuros = 0;
+        for (int y = static_cast<int>(r.getMinY()) + 14; y < static_cast<int>(r.getMaxY()) - 14; ++y)
+            for (int x = static_cast<int>(r.getMinX()) + 4; x < static_cast<int>(r.getMaxX()) - 4; ++x) {
+                const eng::Color4B p = png.pixel(x, y);
+                if (p.r + p.g + p.b < (fondo.r + fondo.g + fondo.b) * 2 / 3) ++oscuros;
+            }
+        if (c.conSigno) {
+            EXPECT_GT(oscuros, 30);
+        } else {
+            EXPECT_EQ(oscuros, 0);
+        }
+    }
+}
+
 TEST_F(PlaceholdersTest, RealArtIsLeftToTheBuildAndAnEditedPlaceholderIsPutBack) {
     const std::string art = writablePath() + "art/";
     std::filesystem::create_directories(art + "img");
@@ -195,6 +229,9 @@ TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
         {"frames img/h.plist 10 -1 a.png", ""},
         {"frames img/h.plist 10 10 a.png b.png a.png", "already"},
         {"frames img/h.plist 9000 10 a.png", ""},
+        {"frames img/h.plist 10 10 a.png=", "label"},
+        {"frames img/h.plist 10 10 a.png=NINECHARS", "label"},
+        {"frames img/h.plist 10 10 =A", "without a name"},
         {"sound sonido/a.mp3 0 440", ""},
         {"sound sonido/a.mp3 100 5", ""},
         {"sound sonido/a.mp3 100", ""},

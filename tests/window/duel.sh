@@ -53,8 +53,9 @@ ladder_points=(240,300 300,435 190,90 156,586 325,733 50,50)
 # The end screen over the ladder after a lost duel: its exit, new-ladder and share buttons,
 # its big picture, and a prize panel under its dark layer.
 lost_ladder_points=(60,250 420,250 200,420 240,50 156,586)
-# The board's background and keys from every row of its keyboard.
-board_points=(460,780 33,321 447,321 33,258 447,258 55,195 65,130 415,130)
+# The board's background and keys from every row of its keyboard. A key is looked at
+# 20 points below its middle, where its sign (drawn in the middle) leaves its plain colour.
+board_points=(460,780 33,301 447,301 33,238 447,238 55,175 65,110 415,110)
 
 # The text of the n-th question put on the board (the first is 1).
 question_text() {
@@ -66,7 +67,7 @@ question_text() {
 players_turn() {
   local n="$1" points=("${board_points[@]}") letter
   shift
-  for letter in "$@"; do points+=("$(tr ' ' , <<<"${key_at[$letter]}")"); done
+  for letter in "$@"; do points+=("$(awk '{ print $1 "," $2 - 20 }' <<<"${key_at[$letter]}")"); done
   expect_log "nueva pregunta" "$n" 45
   expect_screen "question $n: the board shows the player's keyboard" "$work/board.png" "${points[@]}"
 }
