@@ -10,6 +10,25 @@ namespace eng {
 
 using namespace detail;
 
+namespace {
+
+// Each action made anew by `make` (a copy or a reversal), in order; false when one cannot
+// be (the composite then cannot be either).
+template <typename It, typename Make>
+bool remadeAll(It first, It last, Make make, std::vector<FiniteTimeAction*>& out) {
+    for (; first != last; ++first) {
+        FiniteTimeAction* made = make(*first);
+        if (!made) return false;
+        out.push_back(made);
+    }
+    return true;
+}
+
+FiniteTimeAction* copyOf(FiniteTimeAction* a) { return a->clone(); }
+FiniteTimeAction* reversalOf(FiniteTimeAction* a) { return a->reverse(); }
+
+}  // namespace
+
 // ---------------------------------------------------------------- Sequence
 
 Sequence* Sequence::createWithVector(const std::vector<FiniteTimeAction*>& actions) {
@@ -73,22 +92,12 @@ void Sequence::progressTo(Micros elapsed) {
 
 Sequence* Sequence::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (FiniteTimeAction* a : actions_) {
-        FiniteTimeAction* c = a->clone();
-        if (!c) return nullptr;
-        copies.push_back(c);
-    }
-    return createWithVector(copies);
+    return remadeAll(actions_.begin(), actions_.end(), copyOf, copies) ? createWithVector(copies) : nullptr;
 }
 
 Sequence* Sequence::reverse() const {
-    std::vector<FiniteTimeAction*> rev;
-    for (auto it = actions_.rbegin(); it != actions_.rend(); ++it) {
-        FiniteTimeAction* r = (*it)->reverse();
-        if (!r) return nullptr;
-        rev.push_back(r);
-    }
-    return createWithVector(rev);
+    std::vector<FiniteTimeAction*> rev;  // the last part first
+    return remadeAll(actions_.rbegin(), actions_.rend(), reversalOf, rev) ? createWithVector(rev) : nullptr;
 }
 
 // ---------------------------------------------------------------- Spawn
@@ -148,22 +157,12 @@ void Spawn::progressTo(Micros elapsed) {
 
 Spawn* Spawn::clone() const {
     std::vector<FiniteTimeAction*> copies;
-    for (FiniteTimeAction* a : actions_) {
-        FiniteTimeAction* c = a->clone();
-        if (!c) return nullptr;
-        copies.push_back(c);
-    }
-    return createWithVector(copies);
+    return remadeAll(actions_.begin(), actions_.end(), copyOf, copies) ? createWithVector(copies) : nullptr;
 }
 
 Spawn* Spawn::reverse() const {
-    std::vector<FiniteTimeAction*> rev;
-    for (FiniteTimeAction* a : actions_) {
-        FiniteTimeAction* r = a->reverse();
-        if (!r) return nullptr;
-        rev.push_back(r);
-    }
-    return createWithVector(rev);
+    std::vector<FiniteTimeAction*> rev;  // side by side, each reversed
+    return remadeAll(actions_.begin(), actions_.end(), reversalOf, rev) ? createWithVector(rev) : nullptr;
 }
 
 // ---------------------------------------------------------------- Repeat

@@ -112,6 +112,31 @@ std::string PantallaAjustesUsuario::recortado(const eng::EditBox* caja) {
     return Utilidades::trim(texto);
 }
 
+void PantallaAjustesUsuario::ponerCuenta(Usuario& pide) {
+    pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
+    pide.setNombre(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO).c_str());
+}
+
+bool PantallaAjustesUsuario::aceptada(eng::HttpResponse* response, bool registrarFallo) {
+    Usuario respuesta;
+    std::string error;
+    if (recibirRespuesta(response, respuesta, error)) return true;
+    if (registrarFallo) eng::log("ERROR no controlado");
+    mostrarAlerta(respuesta.getMensaje());
+    return false;
+}
+
+void PantallaAjustesUsuario::guardarNombreEnviado(eng::HttpResponse* response, bool conCorreo, const char* queFue) {
+    Usuario enviado;
+    Cuenta::leerEnviado(response, enviado);
+    if (!enviado.has("nombreNuevo")) {
+        eng::log("ERROR: %s", queFue);
+        return;
+    }
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, enviado.getString("nombreNuevo"));
+    if (conCorreo) BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, enviado.getString("mail"));
+}
+
 // ---------------------------------------------------------------- name and e-mail
 
 void PantallaAjustesUsuario::mandarUsuarioServidor() {
@@ -132,8 +157,7 @@ void PantallaAjustesUsuario::mandarUsuarioServidor() {
     }
 
     Usuario pide;
-    pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-    pide.setNombre(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO).c_str());
+    ponerCuenta(pide);
     pide.setString("nombreNuevo", nombre);
     pide.setString("pass", clave);
     pide.setString("mail", correo);
@@ -142,20 +166,8 @@ void PantallaAjustesUsuario::mandarUsuarioServidor() {
 }
 
 void PantallaAjustesUsuario::repuestaUsuarioServidor(eng::HttpClient*, eng::HttpResponse* response) {
-    Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error)) {
-        mostrarAlerta(respuesta.getMensaje());
-        return;
-    }
-    Usuario enviado;
-    Cuenta::leerEnviado(response, enviado);
-    if (enviado.has("nombreNuevo")) {
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, enviado.getString("nombreNuevo"));
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, enviado.getString("mail"));
-    } else {
-        eng::log("ERROR: the name change was accepted but its request cannot be read; nothing stored");
-    }
+    if (!aceptada(response, false)) return;
+    guardarNombreEnviado(response, true, "the name change was accepted but its request cannot be read; nothing stored");
     mostrarAlerta("MAIL_CAMBIADO");
 }
 
@@ -180,10 +192,7 @@ void PantallaAjustesUsuario::mandarCambioClaveServidor() {
     }
 
     Usuario pide;
-    pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-    // The account as the server knows it: a name typed but not yet accepted is no name
-    // the server has.
-    pide.setNombre(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO).c_str());
+    ponerCuenta(pide);
     pide.setString("pass", anterior);
     pide.setString("passNuevo", repetida);
     enviarPeticion(pide, Constantes::ACCION_MODIFICAR_CLAVE,
@@ -191,13 +200,7 @@ void PantallaAjustesUsuario::mandarCambioClaveServidor() {
 }
 
 void PantallaAjustesUsuario::repuestaCambioClaveServidor(eng::HttpClient*, eng::HttpResponse* response) {
-    Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error)) {
-        eng::log("ERROR no controlado");
-        mostrarAlerta(respuesta.getMensaje());
-        return;
-    }
+    if (!aceptada(response, true)) return;
     mostrarAlerta("CLAVE_CAMBIADA");
 }
 
@@ -217,8 +220,7 @@ void PantallaAjustesUsuario::mandarCambioInvitadoPorUsuarioServidor() {
     }
 
     Usuario pide;
-    pide.setIdUsuario(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO));
-    pide.setNombre(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO).c_str());
+    ponerCuenta(pide);
     pide.setString("nombreNuevo", nombre);
     pide.setString("passNuevo", repetida);
     pide.setInt("invitado", 1);
@@ -227,20 +229,9 @@ void PantallaAjustesUsuario::mandarCambioInvitadoPorUsuarioServidor() {
 }
 
 void PantallaAjustesUsuario::repuestaCambioInvitadoPorUsuarioServidor(eng::HttpClient*, eng::HttpResponse* response) {
-    Usuario respuesta;
-    std::string error;
-    if (!recibirRespuesta(response, respuesta, error)) {
-        eng::log("ERROR no controlado");
-        mostrarAlerta(respuesta.getMensaje());
-        return;
-    }
-    Usuario enviado;
-    Cuenta::leerEnviado(response, enviado);
-    if (enviado.has("nombreNuevo")) {
-        BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, enviado.getString("nombreNuevo"));
-    } else {
-        eng::log("ERROR: the conversion was accepted but its request cannot be read; the name is not stored");
-    }
+    if (!aceptada(response, true)) return;
+    guardarNombreEnviado(response, false,
+                         "the conversion was accepted but its request cannot be read; the name is not stored");
     BDLocal::setFalseForKey(BDLocal::BD_LOCAL_SOY_INVITADO);
     irA(PantallaAjustesUsuario::createScene());
 }

@@ -22,6 +22,8 @@ class HttpResponse;
 class Sprite;
 }  // namespace eng
 
+class Usuario;
+
 class PantallaAjustesUsuario : public Alertas {
 public:
     FABRICA_PANTALLA(PantallaAjustesUsuario)
@@ -70,6 +72,16 @@ private:
     void apartarCampos(bool apartar);
     // The box's text without the spaces at its ends ("" for a box the layout lacks).
     static std::string recortado(const eng::EditBox* caja);
+    // The start of every request of this screen: the account as the server knows it (a
+    // name typed but not yet accepted is no name the server has).
+    static void ponerCuenta(Usuario& pide);
+    // Whether the server accepted; when not, shows its message (logging "ERROR no
+    // controlado" first with `registrarFallo`).
+    bool aceptada(eng::HttpResponse* response, bool registrarFallo);
+    // After an accepted name change or conversion: stores the name it was sent with (and
+    // its e-mail address with `conCorreo`), read from the request itself; logs `queFue`
+    // when the request cannot be read.
+    static void guardarNombreEnviado(eng::HttpResponse* response, bool conCorreo, const char* queFue);
 
     bool camposApartados_ = false;
 };
