@@ -301,14 +301,9 @@ void PantallaPrincipal::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* re
 // ------------------------------------------------------------------ both sides
 
 void PantallaPrincipal::onEmpezar(const std::string& json, int idPartida) {
-    eng::log("Soy segundo JSON = %s", Utilidades::textoSinSecretos(json).c_str());
     if (tableroAbierto_) return;
-    auto* partida = new PartidaLive();
-    partida->deserialize(json.c_str());
-    partida->setMiTurno(0);
-    partida->setInt("idPartida", idPartida);
     aceptada_ = false;
-    abrirTablero(partida);
+    abrirTablero(PreparacionDuelo::partidaDelInicio(json, idPartida));
 }
 
 void PantallaPrincipal::abrirTablero(PartidaLive* partida) {

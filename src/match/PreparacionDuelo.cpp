@@ -1,5 +1,6 @@
 #include "match/PreparacionDuelo.h"
 
+#include "eng/log.h"
 #include "model/Constantes.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
@@ -37,6 +38,15 @@ PreparacionDuelo::Preguntas PreparacionDuelo::leerPreguntas(eng::HttpResponse* r
     partida->release();
     leidas.reenviada = HacerPeticion::reenviar(respuesta, HacerPeticion::Familia::GUARDADA_10, manejador);
     return leidas;
+}
+
+PartidaLive* PreparacionDuelo::partidaDelInicio(const std::string& json, int idPartida) {
+    eng::log("Soy segundo JSON = %s", Utilidades::textoSinSecretos(json).c_str());
+    auto* partida = new PartidaLive();
+    partida->deserialize(json.c_str());
+    partida->setMiTurno(0);
+    partida->setInt("idPartida", idPartida);
+    return partida;
 }
 
 void PreparacionDuelo::completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados,

@@ -34,6 +34,10 @@ public:
     // lives, a ladder duel or not, the ladder's wins), sends the joiner its side of it as
     // event 2 (its own name and id, the lives swapped, not the master, no token), and
     // makes the owner the master who plays first.
+    // The joiner's record from the owner's start event (logged without its answers): the
+    // joiner moves second. The caller owns it.
+    static PartidaLive* partidaDelInicio(const std::string& json, int idPartida);
+
     static void completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados, LoadBalancingListener& lbl);
 
     PreparacionDuelo() = delete;

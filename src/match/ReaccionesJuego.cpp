@@ -355,14 +355,9 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
 }
 
 void PantallaJuegoBase::empezarRevancha(const std::string& json, int idPartida) {
-    eng::log("Soy segundo JSON = %s", json.c_str());
     if (haSeguido_) return;
-    auto* partida = new PartidaLive();
-    partida->deserialize(json.c_str());
-    partida->setMiTurno(0);
-    partida->setInt("idPartida", idPartida);
     haSeguido_ = true;
-    irA(Pantallas::tablero(partida));
+    irA(Pantallas::tablero(PreparacionDuelo::partidaDelInicio(json, idPartida)));
 }
 
 void PantallaJuegoBase::crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon) {

@@ -431,6 +431,8 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
         EXPECT_EQ(nuevo->partida->getMiTurno(), 0);
         EXPECT_EQ(nuevo->partida->getIdPartida(), kIdPartida + 1);
         EXPECT_EQ(nuevo->partida->countPreguntas(), 1);
+        EXPECT_TRUE(logged("Soy segundo JSON"));
+        EXPECT_FALSE(logged("nilo")) << "the start event's answers stay out of the log";
         olvidarSala();
     }
 }
