@@ -96,6 +96,7 @@ std::optional<Service::RoomView> Service::room(const std::string& name) const {
     v.cache = r->cache;
     v.playerTtlMs = r->options.playerTtlMs;
     v.emptyRoomTtlMs = r->options.emptyRoomTtlMs;
+    v.expectedUsers = r->options.expectedUsers;
     return v;
 }
 

@@ -104,6 +104,7 @@ public:
         std::vector<CachedEvent> cache;
         std::int64_t playerTtlMs = 0;
         std::int64_t emptyRoomTtlMs = 0;
+        std::vector<std::string> expectedUsers;
     };
     std::optional<RoomView> room(const std::string& name) const;
     std::vector<std::string> roomNames() const;  // oldest first
