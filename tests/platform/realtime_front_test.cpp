@@ -119,6 +119,43 @@ TEST(RealtimeFront, AClientWhoseProcessEndsIsALostConnectionForTheOthers) {
     EXPECT_TRUE(d.svc->room("sala")->players.at(1).inactive);
 }
 
+// A member that stops reading is cut long before what waits for it matters: events sent
+// to a room go to every member's queue.
+TEST(RealtimeFront, AMemberThatStopsReadingIsCutWellBeforeItsQueueMatters) {
+    LogLines log;
+    Duo d(Transport::Loopback);
+    ASSERT_NO_FATAL_FAILURE(d.connectBoth());
+    ASSERT_TRUE(d.ana.createRoom("sala", {}, {}, 3));
+    // carla joins, and from then on reads nothing at all.
+    RawSocket carla = RawSocket::connectTo(portOf(d.front->address()));
+    {
+        rt::Operation connect;
+        connect.kind = rt::Operation::Kind::Connect;
+        connect.connection = 1;
+        rt::Operation join;
+        join.kind = rt::Operation::Kind::JoinRoom;
+        join.playerName = "carla";
+        join.room = "sala";
+        std::string frames, error;
+        ASSERT_TRUE(wire::encode(connect, frames, error) && wire::encode(join, frames, error)) << error;
+        carla.send(frames);
+    }
+    for (int round = 0; d.svc->room("sala")->players.size() < 2; ++round) {
+        ASSERT_LT(round, rt_kit::kMaxRounds);
+        d.front->poll(rt_kit::kPollMs);
+    }
+    // Well under what was once let pile up for a member (16 MiB), well over the bound
+    // and what the kernel may buffer on the way.
+    const std::string part(60 * 1024, 'x');
+    constexpr int kEvents = 200;
+    for (int i = 0; i < kEvents && d.front->connectionCount() == 3; ++i) ASSERT_TRUE(d.ana.raise(9, Table{{4, part}}));
+    EXPECT_EQ(d.front->connectionCount(), 2u);
+    EXPECT_TRUE(log.has("takes nothing of what is sent to it"));
+    d.ana.service();
+    ASSERT_NE(d.ana.heard().last("leaveRoomEventAction"), nullptr);
+    EXPECT_EQ(d.ana.heard().last("leaveRoomEventAction")->number, 2);
+}
+
 // The service program has the front apply time-outs by itself: a game that stops
 // servicing its client is dropped even while nobody else calls in.
 TEST(RealtimeFront, AFrontThatUpdatesByItselfDropsClientsNobodyServices) {
