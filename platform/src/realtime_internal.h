@@ -85,10 +85,11 @@ struct Service::Impl {
     // service is unreachable or refusing (the peer then hears the error).
     Session* openConnection(Peer* p, std::uint64_t connection, bool inLobby);
     void lobbyChanged();
-    // Why `p` may not create another room (empty when it may), and why a room's listed
-    // properties would be refused.
+    // Why `p` may not create another room (empty when it may), and why a room with these
+    // options and properties would break a bound (its listed properties, its expected
+    // users).
     std::string roomCountRefusal(Peer* p) const;
-    static std::string listedRefusal(const RoomOptions& options, const Table& properties);
+    static std::string roomBoundsRefusal(const RoomOptions& options, const Table& properties);
     // Whether `playerName` may take a place in `room`: a place kept for an expected user
     // goes to that user only.
     static bool hasPlaceFor(const Room& room, const std::string& playerName);

@@ -239,18 +239,23 @@ std::uint64_t Service::Impl::drawTicket() {
 }
 
 std::string Service::Impl::roomCountRefusal(Peer* c) const {
+    if (rooms.size() >= bounds::kMaxRooms)
+        return "the service holds " + std::to_string(rooms.size()) + " rooms, the most it may";
     const auto mine = static_cast<std::size_t>(
         std::count_if(rooms.begin(), rooms.end(), [c](const Room& r) { return r.creator == c; }));
     if (mine < bounds::kMaxRoomsPerClient) return {};
     return "this client already has " + std::to_string(mine) + " rooms, the most it may have";
 }
 
-std::string Service::Impl::listedRefusal(const RoomOptions& options, const Table& properties) {
+std::string Service::Impl::roomBoundsRefusal(const RoomOptions& options, const Table& properties) {
     std::size_t bytes = 0;
     for (const auto& key : options.listedProperties) {
         bytes += key.size();
         if (auto v = properties.find(key)) bytes += v->wireSize();
     }
+    if (options.expectedUsers.size() > bounds::kMaxExpectedUsers)
+        return std::to_string(options.expectedUsers.size()) + " expected users, more than " +
+               std::to_string(bounds::kMaxExpectedUsers);
     if (bytes <= bounds::kMaxListedPropertiesBytes) return {};
     return "listed properties of " + std::to_string(bytes) + " bytes over the limit of " +
            std::to_string(bounds::kMaxListedPropertiesBytes);
@@ -455,7 +460,7 @@ void Service::Impl::createRoom(Peer* c, const std::string& playerName, const std
         return;
     }
     std::string refused = propertiesRefusal(limits, options.customProperties).why;
-    if (refused.empty()) refused = listedRefusal(options, options.customProperties);
+    if (refused.empty()) refused = roomBoundsRefusal(options, options.customProperties);
     if (!refused.empty()) refused = "room properties refused: " + refused;
     if (refused.empty()) refused = roomCountRefusal(c);
     if (!refused.empty()) {
@@ -600,7 +605,7 @@ void Service::Impl::changeRoom(Peer* c, const Operation& op) {
         Table merged = room->options.customProperties;
         for (const auto& [k, v] : op.table) merged.put(k, v);
         std::string refused = propertiesRefusal(limits, merged).why;
-        if (refused.empty()) refused = listedRefusal(room->options, merged);
+        if (refused.empty()) refused = roomBoundsRefusal(room->options, merged);
         if (!refused.empty()) {
             pushDebug(c, 1, "room properties change refused: " + refused);
             return;

@@ -751,6 +751,28 @@ TEST_P(RealtimeTest, AClientsRoomsAndAnEmptyRoomsLifeAreBounded) {
     EXPECT_FALSE(svc->room("sala-0"));
 }
 
+TEST_P(RealtimeTest, ClientsThatComeAndGoCannotPileRoomsUp) {
+    namespace bounds = rt::bounds;
+    std::size_t made = 0;
+    for (int round = 0; made < bounds::kMaxRooms; ++round) {
+        ASSERT_LT(round, 1000);
+        auto d = device("m" + std::to_string(round));
+        ASSERT_TRUE(d->connect());
+        for (std::size_t i = 0; i < bounds::kMaxRoomsPerClient && made < bounds::kMaxRooms; ++i, ++made) {
+            ASSERT_TRUE(d->createRoom("r-" + std::to_string(made), {}, {}, 2, -1, bounds::kMaxEmptyRoomTtlMs));
+            ASSERT_EQ(d->heard().last("createRoomReturn")->code, 0) << made;
+            ASSERT_TRUE(d->leave());
+        }
+    }  // each goes; its empty rooms live on
+    ASSERT_NO_FATAL_FAILURE(connectBoth());
+    ASSERT_TRUE(ana.createRoom("una-mas"));
+    EXPECT_EQ(ana.heard().last("createRoomReturn")->code, rt::code::Failed);
+    EXPECT_EQ(svc->roomNames().size(), bounds::kMaxRooms);
+    wait(bounds::kMaxEmptyRoomTtlMs);
+    ASSERT_TRUE(ana.createRoom("una-mas"));
+    EXPECT_EQ(ana.heard().last("createRoomReturn")->code, 0);
+}
+
 // A room made for one player keeps its place for him: no one else's search or join takes it.
 TEST_P(RealtimeTest, APlaceKeptForAnExpectedUserIsHisAlone) {
     ASSERT_NO_FATAL_FAILURE(connectBoth());
@@ -789,6 +811,13 @@ TEST_P(RealtimeTest, APlaceKeptForAnExpectedUserIsHisAlone) {
     ASSERT_TRUE(bea.joinRandom(props({{std::string("nombre"), "bea"}, {std::string("tipo"), 2}})));
     EXPECT_EQ(bea.heard().last("joinRandomRoomReturn")->code, 0);
     EXPECT_EQ(bea.number(), 2);
+
+    // A room cannot keep places for a crowd.
+    o.expectedUsers.assign(rt::bounds::kMaxExpectedUsers + 1, "x");
+    ASSERT_TRUE(carla->client().opCreateRoom("multitud", o));
+    carla->service();
+    EXPECT_EQ(carla->heard().last("createRoomReturn")->code, rt::code::Failed);
+    EXPECT_FALSE(svc->room("multitud"));
 }
 
 // --- Callbacks stay inside service() ---

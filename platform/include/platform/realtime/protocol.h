@@ -122,8 +122,13 @@ constexpr std::size_t kRoomListsWaiting = 1;
 constexpr std::size_t kMaxRoomCacheEvents = 512;
 constexpr std::size_t kMaxRoomCacheBytes = 256 * 1024;
 // Rooms a client has created that still live (the game has one, and a few more for the
-// seconds an empty one lives on); a creation past it is refused.
+// seconds an empty one lives on); a creation past it is refused. The rooms of clients
+// that have gone count towards the service's own bound only: a creation past that is
+// refused too, so that connecting again and again cannot pile rooms up either.
 constexpr std::size_t kMaxRoomsPerClient = 8;
+constexpr std::size_t kMaxRooms = 1024;
+// The players a room may keep a place for (the game keeps one, for the invited friend).
+constexpr std::size_t kMaxExpectedUsers = 8;
 // The longest a room with no active player lives on, whatever its creator asked for (the
 // game asks for 5 s).
 constexpr std::int64_t kMaxEmptyRoomTtlMs = 60 * 1000;
