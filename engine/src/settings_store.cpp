@@ -305,8 +305,8 @@ void SettingsStore::load(const std::string& path) const {
         if (writtenUnderAnotherKey()) {
             const std::size_t unreadable = values_.size();
             values_.clear();
-            const std::string damage = "written under another key: none of its " + std::to_string(unreadable) +
-                                    " keys can be read";
+            const std::string damage =
+                "written under another key: none of its " + std::to_string(unreadable) + " keys can be read";
             recoverFrom(path, damage.c_str(), unreadable);
         }
         return;
