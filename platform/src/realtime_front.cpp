@@ -121,18 +121,7 @@ struct Front::Impl {
     }
 
     // The lobby's list as far as it fits its share of a frame.
-    std::vector<RoomInfo> roomList() {
-        auto rooms = svc().roomList();
-        std::size_t bytes = 0;
-        for (std::size_t i = 0; i < rooms.size(); ++i) {
-            bytes += rooms[i].name.size() + rooms[i].listedProperties.wireSize() + 32;
-            if (bytes > kRoomListBytes) {
-                rooms.resize(i);
-                break;
-            }
-        }
-        return rooms;
-    }
+    std::vector<RoomInfo> roomList() { return svc().roomList(kRoomListBytes); }
 
     wire::Welcome welcome() {
         const Limits& l = svc().limits;

@@ -2,6 +2,7 @@
 // The realtime service's own side: its sessions, rooms and operations. A session belongs
 // to a Peer, the one way the service reaches a client: a link in the same process or a
 // connection of the front.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,7 +105,10 @@ struct Service::Impl {
     // One operation of the client behind `p`; it acts for that client only. The answer is
     // for raises: whether the event was taken, and if not why.
     bool apply(Peer* p, const Operation& op, std::string& why);
-    std::vector<RoomInfo> roomList();
+    // The lobby's list, oldest room first, as far as it fits in `maxBytes` (counted as a
+    // frame would carry it, give or take kRoomListEntryBytes of overhead per room).
+    static constexpr std::size_t kRoomListEntryBytes = 32;
+    std::vector<RoomInfo> roomList(std::size_t maxBytes = SIZE_MAX);
 
     // The operations apply() dispatches to; outcomes reach the client as messages.
     void heartbeat(Peer* p);

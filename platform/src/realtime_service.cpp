@@ -651,10 +651,15 @@ bool Service::Impl::apply(Peer* c, const Operation& op, std::string& why) {
     return true;
 }
 
-std::vector<RoomInfo> Service::Impl::roomList() {
+std::vector<RoomInfo> Service::Impl::roomList(std::size_t maxBytes) {
     std::vector<RoomInfo> out;
+    std::size_t bytes = 0;
     for (const auto& r : rooms) {
         if (!r.options.visible) continue;
+        bytes += r.name.size() + kRoomListEntryBytes;
+        for (const auto& key : r.options.listedProperties)
+            if (auto v = r.options.customProperties.find(key)) bytes += key.size() + v->wireSize();
+        if (bytes > maxBytes) break;
         RoomInfo info;
         info.name = r.name;
         for (const auto& key : r.options.listedProperties)
