@@ -127,7 +127,7 @@ TEST(RealtimeFront, AMemberThatStopsReadingIsCutWellBeforeItsQueueMatters) {
     ASSERT_NO_FATAL_FAILURE(d.connectBoth());
     ASSERT_TRUE(d.ana.createRoom("sala", {}, {}, 3));
     // carla joins, and from then on reads nothing at all.
-    RawSocket carla = RawSocket::connectTo(portOf(d.front->address()));
+    RawSocket carla = RawSocket::connectTo(portOf(d.front->address()), 16 * 1024);
     {
         rt::Operation connect;
         connect.kind = rt::Operation::Kind::Connect;
@@ -144,8 +144,8 @@ TEST(RealtimeFront, AMemberThatStopsReadingIsCutWellBeforeItsQueueMatters) {
         ASSERT_LT(round, rt_kit::kMaxRounds);
         d.front->poll(rt_kit::kPollMs);
     }
-    // Well under what was once let pile up for a member (16 MiB), well over the bound
-    // and what the kernel may buffer on the way.
+    // Well under what was once let pile up for a member (16 MiB), well over the bound and
+    // what the kernel may buffer on the way (the sender's side grows to 4 MiB at most).
     const std::string part(60 * 1024, 'x');
     constexpr int kEvents = 200;
     for (int i = 0; i < kEvents && d.front->connectionCount() == 3; ++i) ASSERT_TRUE(d.ana.raise(9, Table{{4, part}}));

@@ -345,6 +345,8 @@ TEST(RealtimeServiceProcess, ABurstOfRoomChangesLeavesTheLobbyConnected) {
         mallory.send(creation("burst-" + std::to_string(i)));
         mallory.send(op(OpKind::Leave));
     }
+    // Its last room goes with the next thing the service does for it.
+    mallory.send(op(OpKind::Heartbeat));
     ASSERT_TRUE(mallory.settle());
 
     auto& link = rt_kit::remoteOf(ana->client());

@@ -76,9 +76,12 @@ struct RawSocket {
         sa.sin_port = htons(port);
         return sa;
     }
-    // Connected to the port (the kernel completes it without the listener's help).
-    static RawSocket connectTo(std::uint16_t port) {
+    // Connected to the port (the kernel completes it without the listener's help). A
+    // receive buffer size, when given, bounds what the kernel takes in for it unread.
+    static RawSocket connectTo(std::uint16_t port, int receiveBufferBytes = 0) {
         RawSocket s(::socket(AF_INET, SOCK_STREAM, 0));
+        if (receiveBufferBytes > 0)
+            ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
         const auto sa = loopback(port);
         EXPECT_EQ(::connect(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
         ::fcntl(s.fd, F_SETFL, O_NONBLOCK);
