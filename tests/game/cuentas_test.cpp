@@ -1,12 +1,16 @@
-// What the account screens share: an accepted answer that carries no account, the back
-// key of the three form screens, and a new player's way from the first launch to the
-// main screen by each way in.
+// What the account screens share: the request cycle of every account request, an
+// accepted answer that carries no account, the back key of the three form screens, a
+// new player's way from the first launch to the main screen by each way in, and the
+// name rule and a lost creation answer against the game server.
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "cuentas_fixture.h"
 #include "support/local_game_server.h"
+#include "screens/PantallaAjustesUsuario.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
@@ -58,6 +62,156 @@ protected:
         };
     }
 };
+
+// ---------------------------------------------------------------- the request cycle
+
+// Every account request, as the player sends it: how often it may be sent again when no
+// answer comes (the log-in, the new account and the guest entry 20 times; the recovery
+// and the account settings' changes never), and what an accepted answer shows.
+class CicloPeticionesTest : public CuentasTest {
+protected:
+    struct Peticion {
+        const char* nombre;
+        const char* accion;
+        std::size_t reenvios;
+        std::function<void(CicloPeticionesTest&)> enviar;
+        const char* exito;  // the alert of an accepted answer; null: the screen is left
+    };
+    static std::vector<Peticion> peticiones() {
+        const auto ajustes = [](CicloPeticionesTest& t, bool invitado) {
+            storeAccount(7, "ana", "tk-ana");
+            BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, "ana@correo.es");
+            BDLocal::setStringForKey(BDLocal::BD_LOCAL_SOY_INVITADO, invitado ? "true" : "false");
+            t.abrir<PantallaAjustesUsuario>();
+        };
+        return {
+            {"guest entry", "crear_invitado", 20,
+             [](CicloPeticionesTest& t) {
+                 t.abrir<PantallaEntrada>();
+                 t.tapText(texto("texto_invitado"));
+             },
+             nullptr},
+            {"log-in", "login", 20,
+             [](CicloPeticionesTest& t) {
+                 t.abrir<PantallaLogin>();
+                 t.escribir("usuario", "ana");
+                 t.escribir("clave", "secreta");
+                 t.tapText(texto("jugar"));
+             },
+             nullptr},
+            {"new account", "crear_usuario_sin_correo", 20,
+             [](CicloPeticionesTest& t) {
+                 t.abrir<PantallaNuevoUsuario>();
+                 t.escribir("usuario", "ana");
+                 t.escribir("clave", "secreta");
+                 t.escribir("clave_repetir", "secreta");
+                 t.tapText(texto("jugar"));
+             },
+             nullptr},
+            {"password recovery", "recuperar_contrasena_con_correo", 0,
+             [](CicloPeticionesTest& t) {
+                 t.abrir<PantallaRecuperarClave>();
+                 t.escribir("usuario", "ana");
+                 t.escribir("correo_desc_mail_rec", "ana@correo.es");
+                 t.tapText(texto("recuperar"));
+             },
+             "texto_recuperar_pass"},
+            {"name and e-mail change", "modificar_nombreusuario_con_clave", 0,
+             [ajustes](CicloPeticionesTest& t) {
+                 ajustes(t, false);
+                 t.typeInto(texto("clave"), "secreta");
+                 t.tap(350, 455);
+             },
+             "MAIL_CAMBIADO"},
+            {"password change", "modificar_clave_con_clave", 0,
+             [ajustes](CicloPeticionesTest& t) {
+                 ajustes(t, false);
+                 t.typeInto(texto("clave_anterior"), "secreta");
+                 t.typeInto(texto("clave_nueva"), "otra");
+                 t.typeInto(texto("repetir_pass"), "otra");
+                 t.tap(350, 165);
+             },
+             "CLAVE_CAMBIADA"},
+            {"guest conversion", "modificar_nombreusuario_con_clave", 0,
+             [ajustes](CicloPeticionesTest& t) {
+                 ajustes(t, true);
+                 t.typeInto(texto("clave_nueva"), "secreta");
+                 t.typeInto(texto("repetir_pass"), "secreta");
+                 t.tap(350, 400);
+             },
+             nullptr},
+        };
+    }
+
+    // How the server answers: `perdidas` answers lost first (-1: every one), then
+    // `cuerpo` (null: unreadable).
+    struct Respuesta {
+        const char* nombre;
+        int perdidas;
+        const char* cuerpo;
+        const char* mensaje;  // the alert of a failure; null: accepted
+    };
+
+    // Whether the player was let in: the main screen made, or the converted account's
+    // screen in place of the old one.
+    bool dentro(const Peticion& p, const Alertas* antes) const {
+        if (std::string(p.nombre) == "guest conversion")
+            return !BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO) && screen() != antes;
+        return PrincipalDePrueba::creadas == 1;
+    }
+};
+
+TEST_F(CicloPeticionesTest, AnAnswerEndsTheRequestAtOnceAndOnlyALostOneIsSentAgain) {
+    const char* const kAceptada = R"({"correcto":"true","idUsuario":12,"nombre":"ana","mail":"","token":"tk-12"})";
+    const Respuesta respuestas[] = {
+        {"accepted", 0, kAceptada, nullptr},
+        {"refused", 0, R"({"correcto":"false","mensaje":"usuario_existe"})", "usuario_existe"},
+        {"unreadable", 0, nullptr, "ERROR_CONEXION"},
+        {"lost twice, then accepted", 2, kAceptada, nullptr},
+        {"lost twice, then refused", 2, R"({"correcto":"false","mensaje":"clave_incorrecta"})", "clave_incorrecta"},
+        {"never an answer", -1, nullptr, "ERROR_CONEXION"},
+    };
+    for (const Peticion& p : peticiones()) {
+        for (const Respuesta& r : respuestas) {
+            SCOPED_TRACE(std::string(p.nombre) + ", " + r.nombre);
+            nuevoServidor();
+            BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 0);
+            PrincipalDePrueba::creadas = 0;
+            if (r.perdidas < 0) {
+                server->cutOff(p.accion);
+            } else if (r.cuerpo) {
+                server->onSequence(p.accion, trasPerder(r.perdidas, r.cuerpo));
+            } else {
+                server->garbage(p.accion);
+            }
+            clearLog();
+            p.enviar(*this);
+            const Alertas* antes = screen();
+            EXPECT_TRUE(spinnerShowing()) << "the request is on its way";
+            esperarRespuestas();
+
+            // A lost answer is sent again while the request may; any answer is the last.
+            const std::size_t perdidas = r.perdidas < 0 ? 21 : static_cast<std::size_t>(r.perdidas);
+            const std::size_t envios = std::min(perdidas, p.reenvios) + 1;
+            EXPECT_EQ(sendsOf(p.accion), envios);
+            EXPECT_EQ(server->count(p.accion), envios);
+            // What the last send got: the answer, or nothing (the connection error).
+            const bool respondida = perdidas <= p.reenvios;
+            const char* alerta = !respondida ? "ERROR_CONEXION" : r.mensaje ? r.mensaje : p.exito;
+
+            EXPECT_FALSE(spinnerShowing());
+            if (alerta) {
+                EXPECT_EQ(alertaMostrada(), texto(alerta));
+                EXPECT_EQ(loggedCount("Alertas::mostrarAlerta"), 1u) << "one alert, at the end";
+                EXPECT_EQ(PrincipalDePrueba::creadas, 0);
+            } else {
+                EXPECT_TRUE(dentro(p, antes));
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- an accepted answer without an account
 
 TEST_F(CuentasComunTest, AnAcceptedAnswerWithoutAnAccountIsAFailure) {
     const struct {
