@@ -66,7 +66,7 @@ protected:
     }
 
     // The answers to what was sent, the re-sends included.
-    void esperarRespuestas() { ASSERT_TRUE(settleHttp()); }
+    void esperarRespuestas() { ASSERT_TRUE(settleResends()); }
 
     // Answers of a script: one that never reaches the game (its connection is cut, as on
     // a lost network), and one with that body.
