@@ -15,6 +15,7 @@
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
 #include "screens/PantallaRecuperarClave.h"
+#include "services/HacerPeticion.h"
 
 namespace {
 
@@ -152,6 +153,25 @@ protected:
         const char* mensaje;  // the alert of a failure; null: accepted
     };
 
+    // Lets the request run to its end in game time: each re-send waits its growing delay
+    // (the spinner up all the while) and is not sent a moment before it is due.
+    void seguirReenvios(const char* accion) {
+        ASSERT_TRUE(settleHttp());
+        for (int n = 1; HacerPeticion::reenviosEnEspera() > 0; ++n) {
+            SCOPED_TRACE("re-send " + std::to_string(n));
+            const std::size_t antes = sendsOf(accion);
+            const double espera = HacerPeticion::esperaReenvio(n);
+            advance(espera - kMargen);
+            ASSERT_TRUE(settleHttp());
+            EXPECT_EQ(sendsOf(accion), antes) << "still waiting, " << espera << " s";
+            EXPECT_TRUE(spinnerShowing());
+            advance(2 * kMargen);
+            ASSERT_TRUE(settleHttp());
+            ASSERT_EQ(sendsOf(accion), antes + 1) << "sent once its " << espera << " s are up";
+        }
+    }
+    static constexpr double kMargen = 0.02;
+
     // Whether the player was let in: the main screen made, or the converted account's
     // screen in place of the old one.
     bool dentro(const Peticion& p, const Alertas* antes) const {
@@ -188,7 +208,7 @@ TEST_F(CicloPeticionesTest, AnAnswerEndsTheRequestAtOnceAndOnlyALostOneIsSentAga
             p.enviar(*this);
             const Alertas* antes = screen();
             EXPECT_TRUE(spinnerShowing()) << "the request is on its way";
-            esperarRespuestas();
+            seguirReenvios(p.accion);
 
             // A lost answer is sent again while the request may; any answer is the last.
             const std::size_t perdidas = r.perdidas < 0 ? 21 : static_cast<std::size_t>(r.perdidas);
