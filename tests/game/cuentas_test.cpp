@@ -443,4 +443,120 @@ TEST_F(CuentasTest, EachWayInWorksAgainstTheGameServer) {
     EXPECT_EQ(PrincipalDePrueba::creadas, 4);
 }
 
+// The game and its server hold one rule for a new user name: at least 3 bytes, as the
+// game counts before it sends, at most the 13 characters its box holds. Each name is
+// tried as a player types it (what the game sends goes on to the game server), and
+// then sent to the server as it is.
+TEST_F(CuentasTest, TheGameAndTheGameServerAgreeOnANewNamesLength) {
+    LocalGameServer juego;
+    ASSERT_TRUE(juego.ready()) << juego.log();
+    ScriptedServer::Answer pasa;
+    pasa.relay = [&juego](const std::string& cuerpo) { return juego.post(cuerpo).body; };
+    server->on("crear_usuario_sin_correo", pasa);
+    const struct {
+        const char* que;
+        const char* nombre;
+        bool vale;
+    } nombres[] = {
+        {"two plain letters", "ab", false},
+        {"three plain letters", "abc", true},
+        {"one accented letter, two bytes", "\xc3\xb1", false},
+        {"an accented and a plain letter, three bytes", "\xc3\xb1" "a", true},
+        {"one three-byte character", "\xe6\x97\xa5", true},
+        {"thirteen plain letters", "abcdefghijklm", true},
+        {"thirteen characters with accents", "\xc3\x91" "and\xc3\xba P\xc3\xa9rez 1", true},
+        {"thirteen three-byte characters", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac"
+                                           "\xe8\xaa\x9e\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5"
+                                           "\xe6\x9c\xac\xe8\xaa\x9e\xe6\x97\xa5",
+         true},
+    };
+    for (const auto& n : nombres) {
+        SCOPED_TRACE(n.que);
+        BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 0);
+        PrincipalDePrueba::creadas = 0;
+        // The game's side: the new-account screen as the player fills it in.
+        abrir<PantallaNuevoUsuario>();
+        clearLog();
+        escribir("usuario", n.nombre);
+        escribir("clave", "secreta");
+        escribir("clave_repetir", "secreta");
+        tapText(texto("jugar"));
+        esperarRespuestas();
+        if (n.vale) {
+            EXPECT_EQ(PrincipalDePrueba::creadas, 1) << "the server made the account: " << alertaMostrada();
+            EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_NOMBRE_USUARIO), n.nombre);
+        } else {
+            EXPECT_EQ(sendsOf("crear_usuario_sin_correo"), 0u) << "the game refuses it first";
+            EXPECT_EQ(alertaMostrada(), texto("error_usuario_corto_largo"));
+        }
+        // The server's side: the name sent as it is, whatever the game would say.
+        const LocalGameServer::Reply r = juego.post(std::string(R"({"accion":"crear_usuario_sin_correo","nombre":")") +
+                                                   n.nombre + R"(","pass":"secreta","mail":"","version":"1"})");
+        ASSERT_EQ(r.status, 200) << r.body;
+        rapidjson::Document d;
+        d.Parse(r.body.c_str());
+        ASSERT_TRUE(d.IsObject()) << r.body;
+        // A name the game let through is the account just made, logged in again.
+        EXPECT_EQ(std::string(d["correcto"].GetString()) == "true", n.vale) << r.body;
+        if (!n.vale) {
+            EXPECT_STREQ(d["mensaje"].GetString(), "error_usuario_corto_largo");
+        }
+    }
+}
+
+// The answer to a new account is lost on the way back; the game sends the creation again,
+// and the server takes it for the log-in of the account it made: one account, and the
+// player is in it.
+TEST_F(CuentasTest, ALostCreationAnswerAndItsResendMakeOneAccountThePlayerIsIn) {
+    LocalGameServer juego;
+    ASSERT_TRUE(juego.ready()) << juego.log();
+    std::mutex m;
+    std::vector<std::string> respuestas;  // what the game server answered, lost or not
+    ScriptedServer::Answer pasa;
+    pasa.relay = [&](const std::string& cuerpo) {
+        const std::string r = juego.post(cuerpo).body;
+        std::lock_guard<std::mutex> lock(m);
+        respuestas.push_back(r);
+        return r;
+    };
+    ScriptedServer::Answer pasaYSePierde = pasa;
+    pasaYSePierde.cutOff = true;
+    server->onSequence("crear_usuario_sin_correo", {pasaYSePierde, pasa});
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 0);
+
+    abrir<PantallaNuevoUsuario>();
+    escribir("usuario", "Ramona");
+    escribir("clave", "secreta");
+    escribir("clave_repetir", "secreta");
+    escribir("correo_desc_mail", "ramona@correo.es");
+    tapText(texto("jugar"));
+    esperarRespuestas();
+
+    ASSERT_EQ(server->count("crear_usuario_sin_correo"), 2u) << "the first and its re-send";
+    ASSERT_EQ(respuestas.size(), 2u);
+    rapidjson::Document hecha, reenviada;
+    hecha.Parse(respuestas[0].c_str());
+    reenviada.Parse(respuestas[1].c_str());
+    ASSERT_TRUE(hecha.IsObject() && reenviada.IsObject());
+    ASSERT_STREQ(hecha["correcto"].GetString(), "true") << respuestas[0];
+    ASSERT_STREQ(reenviada["correcto"].GetString(), "true") << respuestas[1];
+    const int cuenta = hecha["idUsuario"].GetInt();
+    EXPECT_EQ(reenviada["idUsuario"].GetInt(), cuenta) << "the same account";
+
+    // The player is in that account, with a session the server knows.
+    EXPECT_FALSE(spinnerShowing());
+    EXPECT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(PrincipalDePrueba::creadas, 1);
+    EXPECT_EQ(idGuardado(), cuenta);
+    EXPECT_EQ(textoGuardado(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "Ramona");
+    const LocalGameServer::Reply logros =
+        juego.post(R"({"accion":"obtener_logros","idUsuario":)" + std::to_string(cuenta) + R"(,"version":"1","token":")" +
+                   textoGuardado(BDLocal::BD_LOCAL_TOKEN) + R"("})");
+    EXPECT_NE(logros.body.find(R"("correcto":"true")"), std::string::npos) << logros.body;
+    // And the name belongs to that one account.
+    const LocalGameServer::Reply login =
+        juego.post(R"({"accion":"login","nombre":"Ramona","pass":"secreta","os":"android","version":"1"})");
+    EXPECT_NE(login.body.find(R"("idUsuario":)" + std::to_string(cuenta)), std::string::npos) << login.body;
+}
+
 }  // namespace
