@@ -171,6 +171,19 @@ TEST_F(LoginTest, AFailedLogInShowsOneAlertAfterItsLastSend) {
     }
 }
 
+TEST_F(LoginTest, ALogInThatTimesOutIsSentAgainAndGetsIn) {
+    ScriptedServer::Answer callado;
+    callado.silent = true;  // the client's read time-out ends the wait
+    server->onSequence(kLogin, {callado, con(kAceptado)});
+    clearLog();
+    entrar("ana", "secreta");
+    esperarRespuestas();
+    EXPECT_EQ(sendsOf(kLogin), 2u);
+    EXPECT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(idGuardado(), 12);
+    EXPECT_EQ(PrincipalDePrueba::creadas, 1);
+}
+
 TEST_F(LoginTest, EveryResendPostsTheFirstBodyWhateverTheBoxesHoldMeanwhile) {
     server->onSequence(kLogin, trasPerder(2, kAceptado));
     entrar(" ana ", " secreta ");
