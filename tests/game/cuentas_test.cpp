@@ -67,9 +67,10 @@ protected:
 // ---------------------------------------------------------------- the request cycle
 
 // Every account request, as the player sends it: how often it may be sent again when no
-// answer comes (the log-in, the new account and the guest entry 20 times; the recovery
-// and the account settings' changes never), and what an accepted answer shows.
-class CicloPeticionesTest : public CuentasTest {
+// answer comes (the log-in, the new account and the guest entry 20 times; the Facebook
+// log-in, the recovery and the account settings' changes never), and what an accepted
+// answer shows.
+class CicloPeticionesTest : public CuentasComunTest {
 protected:
     struct Peticion {
         const char* nombre;
@@ -79,36 +80,19 @@ protected:
         const char* exito;  // the alert of an accepted answer; null: the screen is left
     };
     static std::vector<Peticion> peticiones() {
+        std::vector<Peticion> todas;
+        for (const Camino& c : caminos()) {
+            // The Facebook log-in is never sent again.
+            const std::size_t reenvios = std::string(c.accion) == "login_fb" ? 0 : 20;
+            todas.push_back({c.nombre, c.accion, reenvios, [e = c.empezar](CicloPeticionesTest& t) { e(t); }, nullptr});
+        }
         const auto ajustes = [](CicloPeticionesTest& t, bool invitado) {
             storeAccount(7, "ana", "tk-ana");
             BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, "ana@correo.es");
             BDLocal::setStringForKey(BDLocal::BD_LOCAL_SOY_INVITADO, invitado ? "true" : "false");
             t.abrir<PantallaAjustesUsuario>();
         };
-        return {
-            {"guest entry", "crear_invitado", 20,
-             [](CicloPeticionesTest& t) {
-                 t.abrir<PantallaEntrada>();
-                 t.tapText(texto("texto_invitado"));
-             },
-             nullptr},
-            {"log-in", "login", 20,
-             [](CicloPeticionesTest& t) {
-                 t.abrir<PantallaLogin>();
-                 t.escribir("usuario", "ana");
-                 t.escribir("clave", "secreta");
-                 t.tapText(texto("jugar"));
-             },
-             nullptr},
-            {"new account", "crear_usuario_sin_correo", 20,
-             [](CicloPeticionesTest& t) {
-                 t.abrir<PantallaNuevoUsuario>();
-                 t.escribir("usuario", "ana");
-                 t.escribir("clave", "secreta");
-                 t.escribir("clave_repetir", "secreta");
-                 t.tapText(texto("jugar"));
-             },
-             nullptr},
+        const std::vector<Peticion> otras = {
             {"password recovery", "recuperar_contrasena_con_correo", 0,
              [](CicloPeticionesTest& t) {
                  t.abrir<PantallaRecuperarClave>();
@@ -142,6 +126,8 @@ protected:
              },
              nullptr},
         };
+        todas.insert(todas.end(), otras.begin(), otras.end());
+        return todas;
     }
 
     // How the server answers: `perdidas` answers lost first (-1: every one), then
