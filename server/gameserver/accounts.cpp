@@ -119,7 +119,7 @@ std::string nameFromFacebook(const std::string& facebookName) {
     std::string s;
     for (char c : facebookName) s += c == ',' ? ' ' : c;
     s = trim(s);
-    return utf8Chars(s) < limits::NAME_MIN_CHARS ? "jugador" : s;
+    return s.size() < limits::NAME_MIN_BYTES ? "jugador" : s;
 }
 
 Answer loggedIn(Db& db, const Account& a, std::int64_t now) {
@@ -127,6 +127,19 @@ Answer loggedIn(Db& db, const Account& a, std::int64_t now) {
     out.set("idUsuario", a.id).set("nombre", a.name).set("mail", a.mail).set("idFB", a.facebookId);
     out.set("token", sessions::open(db, a.id, now));
     return out;
+}
+
+// A creation whose name exists. The game sends a creation again when its answer was lost,
+// and the account it made meanwhile is the player's: with that account's password the
+// request is its log-in. Any other password finds the name taken.
+Answer existingAccount(Context& ctx) {
+    try {
+        return login(ctx);
+    } catch (const Refused& r) {
+        const std::string& why = r.refusal().mensaje;
+        if (why == messages::WRONG_PASSWORD || why == messages::NO_SUCH_USER) throw Refused(messages::NAME_TAKEN);
+        throw;
+    }
 }
 
 }  // namespace
@@ -194,8 +207,9 @@ Answer createUser(Context& ctx) {
     checkNewName(name);
     if (password.empty()) throw Refused(messages::EMPTY_FIELDS, "empty password");
     // Cheap refusals first; the write below checks again.
+    const bool taken = ctx.store.read([&](Db& db) { return nameTaken(db, name, 0); });
+    if (taken) return existingAccount(ctx);
     ctx.store.read([&](Db& db) {
-        if (nameTaken(db, name, 0)) throw Refused(messages::NAME_TAKEN);
         if (mailTaken(db, mail, 0)) throw Refused(messages::MAIL_TAKEN);
     });
     const std::string hash = hashOrFail(ctx, password);

@@ -22,9 +22,10 @@ constexpr std::size_t MAX_MAIL = 254;
 constexpr std::size_t MAX_ID_FB = 64;  // a Facebook or player-network id
 constexpr std::size_t MAX_LANGUAGE = 8;
 
-// A user name: 3 to 13 characters (the game's name box holds 13), no control
-// characters and no comma (the ladder keeps names in comma-separated lists).
-constexpr std::size_t NAME_MIN_CHARS = 3;
+// A user name: at least 3 bytes, as the game counts before it sends one (so "ña" will
+// do), at most 13 characters (the game's name box holds 13), no control characters and
+// no comma (the ladder keeps names in comma-separated lists).
+constexpr std::size_t NAME_MIN_BYTES = 3;
 constexpr std::size_t NAME_MAX_CHARS = 13;
 constexpr std::size_t NAME_MAX_BYTES = NAME_MAX_CHARS * 4;
 

@@ -176,9 +176,8 @@ std::size_t utf8Chars(std::string_view s) {
 
 void checkNewName(const std::string& name) {
     if (name.empty()) throw Refused(messages::EMPTY_FIELDS, "empty user name");
-    const std::size_t chars = utf8Chars(name);
-    if (chars < limits::NAME_MIN_CHARS || chars > limits::NAME_MAX_CHARS)
-        throw Refused(messages::BAD_NAME, "a user name has 3 to 13 characters");
+    if (name.size() < limits::NAME_MIN_BYTES || utf8Chars(name) > limits::NAME_MAX_CHARS)
+        throw Refused(messages::BAD_NAME, "a user name has 3 bytes to 13 characters");
     if (name.find(',') != std::string::npos) throw Refused(messages::BAD_NAME, "a user name holds no comma");
 }
 

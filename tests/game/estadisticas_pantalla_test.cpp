@@ -146,7 +146,7 @@ TEST_F(PantallaEstadisticasTest, AFailedAnswerShowsTheServersOwnMessageAndNoFigu
         EXPECT_NE(popup().sprite("caution_ico.png"), nullptr);
         EXPECT_EQ(etiquetaEn(p, 240, 585), nullptr) << "no figures";
         EXPECT_EQ(etiquetaEn(p, 370, 530), nullptr) << "no shares";
-        EXPECT_LE(server->count("obtener_estadis_totales"), 1u) << "nothing is sent again";
+        enviadoUnaVez(f, "obtener_estadis_totales");
         acceptPopup();
         EXPECT_FALSE(popupShowing());
         EXPECT_TRUE(showing<PantallaAjustesEstadisticas>()) << "the fixed layout stays";

@@ -381,7 +381,7 @@ TEST_F(RankingTest, AFailedAnswerShowsTheServersMessageAndKeepsTheFixedParts) {
         EXPECT_EQ(popup().text(), texto(f.clave));
         EXPECT_EQ(listOnScreen(), nullptr);
         EXPECT_EQ(etiquetaEn(p, 210, 555), nullptr) << "no heads";
-        EXPECT_LE(server->count(accionDe(4)), 1u) << "nothing is sent again";
+        enviadoUnaVez(f, accionDe(4));
         // The back key closes the alert as a cancel and stays on the list screen.
         pressBack();
         advance(0.3);
