@@ -29,6 +29,9 @@ void usage(const char* program) {
         "  --threads N            requests answered at the same time (default 8)\n"
         "  --no-bot               tell the game that the bot opponent is not allowed\n"
         "  --password-cost C      interactive (default) or minimum (tests only)\n"
+        "  --unverified-facebook-ids\n"
+        "                         take the Facebook id of \"login_fb\" and \"guardar_id_fb\" as sent (tests\n"
+        "                         only: anyone who knows an id opens its account); refused by default\n"
         "  --quiet                no line per request on standard error\n"
         "  --help                 this text\n"
         "\n"
@@ -100,6 +103,8 @@ int parseArguments(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "%s: --password-cost takes interactive or minimum\n", argv[0]);
                 return 2;
             }
+        } else if (arg == "--unverified-facebook-ids") {
+            o.config.unverifiedFacebookIds = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
@@ -147,6 +152,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: data folder %s, %zu questions in Spanish, %zu in English\n", argv[0],
                  o.config.dataDir.c_str(), service->banks().at("es").size(), service->banks().at("en").size());
+    if (o.config.unverifiedFacebookIds)
+        std::fprintf(stderr,
+                     "%s: WARNING: --unverified-facebook-ids: Facebook ids are taken as sent, unchecked; anyone "
+                     "who knows one opens its account. For tests only.\n",
+                     argv[0]);
     std::printf("listening on http://127.0.0.1:%d\n", bound);
     std::fflush(stdout);
 

@@ -109,7 +109,7 @@ void GameService::log(const std::string& line) const {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body) {
+HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body, std::string_view address) {
     const auto started = std::chrono::steady_clock::now();
     const auto ms = [&] {
         char buf[32];
@@ -144,7 +144,8 @@ HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body) {
                 throw Refused(messages::OLD_TOKEN, std::string("the session is not of the \"") + action.ownUserKey +
                                                        "\" " + std::to_string(req.integer(action.ownUserKey)));
         }
-        Context ctx{req, session.user, session.digest, now, *store_, config_, banks_, outbox_};
+        Context ctx{req,     session.user, session.digest, now,           std::string(address), *store_,
+                    config_, banks_,       outbox_,        loginThrottle_, quotas_};
         Answer answer = handlerFor(action.name)(ctx);
         log(std::string("accion=") + action.name + who + " -> correcto " + ms());
         return withToken(std::move(answer));
