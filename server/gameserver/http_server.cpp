@@ -146,11 +146,11 @@ struct HttpServer::Impl {
         }
         if (*size > 0) {
             if (ex->body.size() + *size > limits::MAX_BODY) {
-                // Refused here, without reading the rest of it.
-                ex->body.clear();
-                ex->body.shrink_to_fit();
-                *size = 0;
-                if (refuse(c, method, url, 413, "the body grew over the limit", true) == MHD_YES) return MHD_YES;
+                // A body without a length (chunked) that grew over the limit: the library
+                // takes no answer in the middle of a body, so the connection is closed
+                // here, without reading the rest of it.
+                log("http " + printable(method) + " " + printable(url) + " -> closed: the body grew over " +
+                    std::to_string(limits::MAX_BODY) + " bytes");
                 return MHD_NO;
             }
             ex->body.append(data, *size);
@@ -337,12 +337,15 @@ bool HttpServer::run() {
         if (s.stopping) return true;
     }
     MHD_Daemon* daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0, nullptr,
-        nullptr, &onAccess, &s, MHD_OPTION_LISTEN_SOCKET, s.listenFd, MHD_OPTION_CONNECTION_LIMIT,
-        static_cast<unsigned>(limits::MAX_CONNECTIONS), MHD_OPTION_CONNECTION_TIMEOUT,
-        static_cast<unsigned>(limits::REQUEST_SECONDS), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        static_cast<std::size_t>(limits::CONNECTION_MEMORY), MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, &s,
-        MHD_OPTION_NOTIFY_CONNECTION, &onConnection, &s, MHD_OPTION_EXTERNAL_LOGGER, &onLibraryError, &s,
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ITC | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG, 0,
+        nullptr, nullptr, &onAccess, &s,                                                   //
+        MHD_OPTION_EXTERNAL_LOGGER, &onLibraryError, &s,                                   //
+        MHD_OPTION_LISTEN_SOCKET, s.listenFd,                                              //
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits::MAX_CONNECTIONS),       //
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits::REQUEST_SECONDS),     //
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(limits::CONNECTION_MEMORY),  //
+        MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, &s,                                     //
+        MHD_OPTION_NOTIFY_CONNECTION, &onConnection, &s,                                   //
         MHD_OPTION_END);
     if (!daemon) return false;
     s.listenFd = -1;  // the library's now: it closes it when it stops

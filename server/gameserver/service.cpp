@@ -87,6 +87,11 @@ std::unique_ptr<GameService> GameService::create(Config config, std::string& err
         banks.emplace(language, std::move(bank));
     }
     if (!config.clock) config.clock = std::make_shared<SystemClock>();
+    // Made now, so that the first log-in of an unknown name costs what any other does.
+    if (secrets::standInHash(config.hashCost).empty()) {
+        error = "no memory to hash a password";
+        return nullptr;
+    }
     std::unique_ptr<Store> store = Store::open(config.dataDir, error);
     if (!store) return nullptr;
     const std::int64_t now = config.clock->now();
