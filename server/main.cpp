@@ -2,7 +2,9 @@
 // from a data folder of its own, until SIGINT or SIGTERM.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "gameserver/http_server.h"
+#include "gameserver/limits.h"
 #include "gameserver/service.h"
 
 namespace {
@@ -37,6 +40,17 @@ void usage(const char* program) {
         "\n"
         "Once listening it prints one line, \"listening on http://127.0.0.1:PORT\", on standard output.\n",
         program);
+}
+
+// Room for every connection the server keeps open, its database and its log: a shell's
+// usual soft limit of 1024 files is raised towards the hard one.
+void allowEnoughFiles() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    const rlim_t wanted = gameserver::limits::MAX_CONNECTIONS + 256;
+    if (r.rlim_cur >= wanted) return;
+    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, r.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &r);
 }
 
 bool writePortFile(const std::string& path, int port) {
@@ -133,6 +147,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    allowEnoughFiles();
 
     std::string error;
     std::unique_ptr<gameserver::GameService> service = gameserver::GameService::create(o.config, error);

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -149,6 +150,35 @@ TEST(HostileClients, SlowAndSilentConnectionsNeitherStopTheServerNorStayOpen) {
     for (int fd : silent) ::close(fd);
     for (int fd : slow) ::close(fd);
     EXPECT_TRUE(postFrom(server, "127.0.0.1", guestBody()).ok());
+}
+
+TEST(HostileClients, AFloodOfConnectionsPastTheLimitMakesRoomForANewClient) {
+    // The test's own sockets need room too.
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlim_t wanted = limits::MAX_CONNECTIONS + 256;
+    if (files.rlim_cur < wanted && (files.rlim_max == RLIM_INFINITY || files.rlim_max >= wanted)) {
+        files.rlim_cur = wanted;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
+        GTEST_SKIP() << "this machine allows too few open files";
+    LocalGameServer server;
+    ASSERT_TRUE(server.ready()) << server.log();
+    std::vector<int> flood;
+    for (std::size_t i = 0; i < limits::MAX_CONNECTIONS + 10; ++i) {
+        const int fd = connectFrom(server, "127.0.8.1");
+        if (fd >= 0) flood.push_back(fd);
+    }
+    EXPECT_GT(flood.size(), limits::MAX_CONNECTIONS);
+    // Within a bound far inside the game's 30 s read time-out, though no flooding
+    // connection has used up its own time yet.
+    const auto asked = std::chrono::steady_clock::now();
+    Reply r = postFrom(server, "127.0.0.1", guestBody());
+    EXPECT_TRUE(r.ok()) << r.status << " " << r.body;
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+    for (int fd : flood) ::close(fd);
+    EXPECT_LT(peakMemoryKiB(server.pid()), 128 * 1024) << "KiB at the peak";
 }
 
 TEST(HostileClients, ABodyIsRefusedAsSoonAsItPassesTheLimitHoweverItIsSent) {
