@@ -145,17 +145,16 @@ Answer login(Context& ctx) {
     const std::string name = trim(ctx.req.text("nombre"));
     const std::string& password = ctx.req.text("pass");
     if (name.empty() || password.empty()) throw Refused(messages::EMPTY_FIELDS);
-    if (const std::int64_t wait = ctx.loginThrottle.wait(name, ctx.address, ctx.now))
+    if (const std::int64_t wait = ctx.loginThrottle.attempt(name, ctx.address, ctx.now))
         throw Refused(messages::TOO_MANY_ATTEMPTS, "failed log-ins: " + std::to_string(wait) + " s to wait");
 
     std::optional<Account> a = ctx.store.read([&](Db& db) { return byName(db, name); });
     const bool current = checkPassword(ctx, a ? a->hash : "", password);
     const bool mailed = !current && a && !a->mailedHash.empty() && a->mailedUntil >= ctx.now &&
                         secrets::verifyPassword(a->mailedHash, password);
-    if (!current && !mailed) ctx.loginThrottle.failed(name, ctx.address, ctx.now);
     if (!a) throw Refused(messages::NO_SUCH_USER);
     if (!current && !mailed) throw Refused(messages::WRONG_PASSWORD);
-    ctx.loginThrottle.succeeded(name);
+    ctx.loginThrottle.succeeded(name, ctx.address);
 
     return ctx.store.write([&](Db& db) {
         if (mailed) {

@@ -9,6 +9,11 @@ namespace gameserver::limits {
 // The whole request body. A real request is a few hundred bytes.
 constexpr std::size_t MAX_BODY = 64 * 1024;
 
+// Requests are flat objects; anything nested this deep is refused outright.
+constexpr int MAX_DEPTH = 4;
+// Members of the top-level object.
+constexpr std::size_t MAX_MEMBERS = 64;
+
 // Connections. Each has this many seconds, from its opening or its last answer, to
 // deliver a whole request (headers and body): a slow or silent client is closed then,
 // and a kept-alive one that stays idle as long. Past the soft limit the oldest ones not
@@ -18,10 +23,6 @@ constexpr int REQUEST_SECONDS = 10;
 constexpr std::size_t SOFT_CONNECTIONS = 900;
 constexpr std::size_t MAX_CONNECTIONS = 1000;
 constexpr std::size_t CONNECTION_MEMORY = 16 * 1024;
-// Requests are flat objects; anything nested this deep is refused outright.
-constexpr int MAX_DEPTH = 4;
-// Members of the top-level object.
-constexpr std::size_t MAX_MEMBERS = 64;
 
 // Bytes of any text value unless its key says less.
 constexpr std::size_t MAX_TEXT = 256;
@@ -69,8 +70,8 @@ constexpr std::int64_t MAX_TOTAL = 2147483647;
 // so an address is, in practice, every game of this machine: the bounds leave room for
 // many players and tests at once and still stop a flood.
 struct Bound {
-    int count;              // requests in one window
-    std::int64_t seconds;   // the window
+    int count;             // requests in one window
+    std::int64_t seconds;  // the window
 };
 constexpr Bound GUESTS_PER_ADDRESS = {100, 3600};
 constexpr Bound MAILS_PER_ACCOUNT = {5, 24 * 3600};
@@ -86,7 +87,8 @@ constexpr std::size_t MAX_COUNTED_KEYS = 10000;
 // failures); each one after them closes the door for a delay that doubles from the
 // first one up to the longest, refused with "demasiados_intentos" without checking the
 // password. Failures are forgotten after a quiet time; a log-in that succeeds forgets
-// its account's.
+// its account's. An address's failures are those of every player of this machine, so
+// it has many more free ones.
 struct Backoff {
     int freeFailures;
     std::int64_t firstDelaySeconds;
@@ -94,7 +96,7 @@ struct Backoff {
     std::int64_t forgetSeconds;
 };
 constexpr Backoff LOGIN_PER_ACCOUNT = {25, 2, 15 * 60, 3600};
-constexpr Backoff LOGIN_PER_ADDRESS = {100, 2, 15 * 60, 3600};
+constexpr Backoff LOGIN_PER_ADDRESS = {200, 2, 15 * 60, 3600};
 
 // Password hashes that run at the same time (each takes 64 MiB at the interactive cost);
 // the others wait their turn.

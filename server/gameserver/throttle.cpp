@@ -44,21 +44,25 @@ void LoginThrottle::failIn(Book& book, const std::string& key, const limits::Bac
     }
 }
 
-std::int64_t LoginThrottle::wait(const std::string& name, const std::string& address, std::int64_t now) {
+std::int64_t LoginThrottle::attempt(const std::string& name, const std::string& address, std::int64_t now) {
+    const std::string key = throttleKey(name);
     std::lock_guard<std::mutex> lock(mutex_);
-    return std::max(waitIn(names_, throttleKey(name), limits::LOGIN_PER_ACCOUNT, now),
-                    waitIn(addresses_, address, limits::LOGIN_PER_ADDRESS, now));
-}
-
-void LoginThrottle::failed(const std::string& name, const std::string& address, std::int64_t now) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failIn(names_, throttleKey(name), limits::LOGIN_PER_ACCOUNT, now);
+    const std::int64_t wait = std::max(waitIn(names_, key, limits::LOGIN_PER_ACCOUNT, now),
+                                       waitIn(addresses_, address, limits::LOGIN_PER_ADDRESS, now));
+    if (wait > 0) return wait;
+    failIn(names_, key, limits::LOGIN_PER_ACCOUNT, now);
     failIn(addresses_, address, limits::LOGIN_PER_ADDRESS, now);
+    return 0;
 }
 
-void LoginThrottle::succeeded(const std::string& name) {
+void LoginThrottle::succeeded(const std::string& name, const std::string& address) {
     std::lock_guard<std::mutex> lock(mutex_);
     names_.erase(throttleKey(name));
+    auto it = addresses_.find(address);
+    if (it == addresses_.end()) return;
+    Failures& f = it->second;
+    if (--f.count <= limits::LOGIN_PER_ADDRESS.freeFailures) f.openAt = 0;
+    if (f.count <= 0) addresses_.erase(it);
 }
 
 }  // namespace gameserver

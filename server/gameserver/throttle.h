@@ -3,12 +3,14 @@
 // once the free failures are spent (the bounds are limits::LOGIN_PER_ACCOUNT and
 // LOGIN_PER_ADDRESS). A log-in asks first whether its door is open; while it is closed
 // the password is not checked at all, so a guesser gets one try per delay and the delays
-// double. The right password works as soon as the delay has passed. Names are counted
-// whether or not an account has them, so the throttle tells no name apart either.
+// double. An attempt counts as a failure from the start, so attempts sent side by side
+// see each other; one that succeeds is taken back. The right password works as soon as
+// the delay has passed. Names are counted whether or not an account has them, so the
+// throttle tells no name apart either.
 //
-//   if (std::int64_t wait = throttle.wait(name, address, now)) refuse(...);
-//   ... check the password ...
-//   ok ? throttle.succeeded(name) : throttle.failed(name, address, now);
+//   if (std::int64_t wait = throttle.attempt(name, address, now)) refuse(...);
+//   ... check the password; refuse when wrong ...
+//   throttle.succeeded(name, address);
 //
 // Times are the service clock's whole seconds (a test moves its own clock). Thread-safe;
 // it keeps at most limits::MAX_COUNTED_KEYS names and as many addresses.
@@ -23,11 +25,12 @@ namespace gameserver {
 
 class LoginThrottle {
 public:
-    // Seconds until a log-in of `name` from `address` may be checked; 0: now.
-    std::int64_t wait(const std::string& name, const std::string& address, std::int64_t now);
-    void failed(const std::string& name, const std::string& address, std::int64_t now);
-    // Forgets the failures of that name (not of the address).
-    void succeeded(const std::string& name);
+    // Seconds until a log-in of `name` from `address` may be checked, counting nothing;
+    // 0: it may be checked now, and it counts as a failure until succeeded() says not.
+    std::int64_t attempt(const std::string& name, const std::string& address, std::int64_t now);
+    // The attempt was right: the name's failures are forgotten, and the address's
+    // count takes this one back.
+    void succeeded(const std::string& name, const std::string& address);
 
 private:
     struct Failures {

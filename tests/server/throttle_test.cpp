@@ -1,6 +1,9 @@
 // The log-in throttle and the bounds over time, on the service's own clock: delays that
 // grow, a door that opens again when its delay has passed, windows that end; and a log-in
 // that costs one password hash whatever the name.
+#include <atomic>
+#include <thread>
+
 #include "gameserver/limits.h"
 #include "gameserver/messages.h"
 #include "gameserver/secrets.h"
@@ -45,6 +48,25 @@ TEST_F(ServerThrottle, EachFailurePastTheFreeOnesDoublesTheDelayAndTheRightPassw
     clock->advance(b.forgetSeconds);
     fail("Ana", b.freeFailures);
     EXPECT_TRUE(login("Ana", "clave").ok());
+}
+
+TEST_F(ServerThrottle, GuessesSentSideBySideGetNoMoreTriesThanOneAfterAnother) {
+    user("Ana", "clave");
+    fail("Ana", limits::LOGIN_PER_ACCOUNT.freeFailures);
+    // The next failure closes the door: of guesses sent at once, one is checked.
+    constexpr int GUESSES = 8;
+    std::atomic<int> checked{0}, refused{0};
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < GUESSES; ++i) {
+        guessers.emplace_back([&] {
+            const std::string m = login("Ana", "adivina").mensaje();
+            if (m == messages::WRONG_PASSWORD) ++checked;
+            if (m == messages::TOO_MANY_ATTEMPTS) ++refused;
+        });
+    }
+    for (auto& t : guessers) t.join();
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(refused, GUESSES - 1);
 }
 
 TEST_F(ServerThrottle, ALogInCostsOnePasswordCheckWhateverTheName) {
