@@ -158,12 +158,18 @@ struct HttpServer::Impl {
             return MHD_YES;
         }
         if (!ex->handedOver) {
-            ex->handedOver = true;
-            ++inFlight;
-            setWorking(c, true);
-            MHD_suspend_connection(c);
             {
                 std::lock_guard<std::mutex> lock(queueMutex);
+                // Stopping: the workers may be gone, and a request left suspended would
+                // never be answered.
+                if (workersEnd) {
+                    log("http " + printable(method) + " " + printable(url) + " -> 503 (stopping)");
+                    return send(c, 503, Answer::refusal(messages::SERVER_ERROR).body(), true);
+                }
+                ex->handedOver = true;
+                ++inFlight;
+                setWorking(c, true);
+                MHD_suspend_connection(c);
                 queue.push_back(ex);
             }
             queueReady.notify_one();
