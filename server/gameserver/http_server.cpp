@@ -69,11 +69,14 @@ struct HttpServer::Impl {
     std::condition_variable queueReady;
     std::deque<Exchange*> queue;
     bool workersEnd = false;
+    // Requests handed to a worker whose answer has not gone out yet.
+    std::atomic<int> inFlight{0};
 
     // Open connections.
     std::mutex linksMutex;
     std::condition_variable linksChanged;
     std::unordered_map<MHD_Connection*, Link> links;
+    bool reaperEnd = false;
 
     // run() and stop().
     std::mutex runMutex;
@@ -267,10 +270,6 @@ struct HttpServer::Impl {
         ::shutdown(link.fd, SHUT_RDWR);
         link.fd = -1;
     }
-
-    bool reaperEnd = false;
-    // Requests handed to a worker whose answer has not gone out yet.
-    std::atomic<int> inFlight{0};
 };
 
 namespace {
