@@ -40,7 +40,9 @@ std::string printable(const char* s) {
     return out;
 }
 
-// One request of a connection, from its headers to its answer.
+// One request of a connection, from its headers to its answer. Made when its headers are
+// in, kept in the library's state of the request, deleted when the request completes
+// (a worker holds it only while the connection is suspended, which no completion ends).
 struct Exchange {
     MHD_Connection* connection = nullptr;
     Endpoint endpoint = Endpoint::Game;
