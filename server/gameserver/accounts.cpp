@@ -88,6 +88,16 @@ std::int64_t insertAccount(Db& db, const std::string& name, const std::string& h
     return id;
 }
 
+// Whether `password` opens `hash`; no hash (no such account, or one without a password)
+// costs the same time as a wrong password, so the answer's time tells no name apart.
+bool checkPassword(const Context& ctx, const std::string& hash, const std::string& password) {
+    if (hash.empty()) {
+        secrets::verifyPassword(secrets::standInHash(ctx.config.hashCost), password);
+        return false;
+    }
+    return secrets::verifyPassword(hash, password);
+}
+
 std::string hashOrFail(const Context& ctx, const std::string& password) {
     std::string h = secrets::hashPassword(password, ctx.config.hashCost);
     if (h.empty()) throw StoreError("no memory to hash a password");
@@ -148,13 +158,16 @@ Answer login(Context& ctx) {
     const std::string name = trim(ctx.req.text("nombre"));
     const std::string& password = ctx.req.text("pass");
     if (name.empty() || password.empty()) throw Refused(messages::EMPTY_FIELDS);
+    if (const std::int64_t wait = ctx.loginThrottle.attempt(name, ctx.address, ctx.now))
+        throw Refused(messages::TOO_MANY_ATTEMPTS, "failed log-ins: " + std::to_string(wait) + " s to wait");
 
     std::optional<Account> a = ctx.store.read([&](Db& db) { return byName(db, name); });
-    if (!a) throw Refused(messages::NO_SUCH_USER);
-    const bool current = secrets::verifyPassword(a->hash, password);
-    const bool mailed = !current && !a->mailedHash.empty() && a->mailedUntil >= ctx.now &&
+    const bool current = checkPassword(ctx, a ? a->hash : "", password);
+    const bool mailed = !current && a && !a->mailedHash.empty() && a->mailedUntil >= ctx.now &&
                         secrets::verifyPassword(a->mailedHash, password);
+    if (!a) throw Refused(messages::NO_SUCH_USER);
     if (!current && !mailed) throw Refused(messages::WRONG_PASSWORD);
+    ctx.loginThrottle.succeeded(name, ctx.address);
 
     return ctx.store.write([&](Db& db) {
         if (mailed) {
@@ -167,7 +180,14 @@ Answer login(Context& ctx) {
     });
 }
 
+// The Facebook actions trust the id they are sent; only a server told so takes them.
+void checkFacebookAllowed(const Context& ctx) {
+    if (!ctx.config.unverifiedFacebookIds)
+        throw Refused(messages::FACEBOOK_UNVERIFIED, "a Facebook id cannot be verified on this server");
+}
+
 Answer loginFacebook(Context& ctx) {
+    checkFacebookAllowed(ctx);
     const std::string& idFb = ctx.req.text("idFB");
     if (idFb.empty()) throw Refused(messages::EMPTY_FIELDS, "empty Facebook id");
     const std::optional<std::string> network = ctx.req.optText("idFBBrenquidos");
@@ -188,6 +208,7 @@ Answer loginFacebook(Context& ctx) {
 }
 
 Answer createGuest(Context& ctx) {
+    ctx.quotas.take(Quota::GuestsPerAddress, ctx.address, ctx.now);
     return ctx.store.write([&](Db& db) {
         // A placeholder longer than any user name, then the name made from the new id.
         const std::string placeholder = "-" + secrets::newToken();
@@ -229,6 +250,7 @@ Answer recoverPassword(Context& ctx) {
     const std::string name = trim(ctx.req.text("nombre"));
     const std::string mail = trim(ctx.req.text("mail"));
     if (name.empty() || mail.empty()) throw Refused(messages::EMPTY_FIELDS);
+    ctx.quotas.take(Quota::MailsPerAddress, ctx.address, ctx.now);
 
     const std::optional<Account> a = ctx.store.read([&](Db& db) { return byName(db, name); });
     auto sameMail = [](const std::string& x, const std::string& y) {
@@ -239,6 +261,7 @@ Answer recoverPassword(Context& ctx) {
         return true;
     };
     if (!a || a->mail.empty() || !sameMail(a->mail, mail)) throw Refused(messages::NO_SUCH_MAIL);
+    ctx.quotas.take(Quota::MailsPerAccount, std::to_string(a->id), ctx.now);
 
     // The account's password stays as it is: the mailed one works alongside it until it
     // is used or expires, so a stranger who knows the name and mail locks nobody out.
@@ -312,6 +335,7 @@ Answer changePassword(Context& ctx) {
 }
 
 Answer saveFacebookId(Context& ctx) {
+    checkFacebookAllowed(ctx);
     const std::string& idFb = ctx.req.text("idFB");
     if (idFb.empty()) throw Refused(messages::EMPTY_FIELDS, "empty Facebook id");
     const std::string mail = trim(ctx.req.text("mail"));

@@ -367,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
 // what they store from its answers is an account it knows.
 TEST_F(CuentasTest, EachWayInWorksAgainstTheGameServer) {
     server.reset();
-    LocalGameServer juego;
+    // The Facebook way in needs a server that takes Facebook ids unchecked.
+    LocalGameServer juego(LocalGameServer::Options{"", {"--unverified-facebook-ids"}});
     ASSERT_TRUE(juego.ready()) << juego.log();
     juego.pointTheGame();
 

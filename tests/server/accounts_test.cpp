@@ -272,6 +272,7 @@ TEST_F(ServerAccounts, APasswordChangeEndsTheOtherSessions) {
 }
 
 TEST_F(ServerAccounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
+    acceptUnverifiedFacebookIds();
     user("Juan Pérez", "x");
     auto fb = [&](const char* id, const char* name, const char* mail, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", mail}};
@@ -309,6 +310,7 @@ TEST_F(ServerAccounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
 }
 
 TEST_F(ServerAccounts, ThePlayerNetworkListsTheOtherLinkedAccounts) {
+    acceptUnverifiedFacebookIds();
     auto fb = [&](const char* id, const char* name, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", ""}};
         if (network) f.push_back({"idFBBrenquidos", network});
