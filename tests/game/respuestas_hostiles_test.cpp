@@ -1,0 +1,185 @@
+// Every response handler against a game server that fails or answers what no handler
+// expects: a failed exchange, an empty body, an answer past the size limit, a correct
+// answer whose counts or ids are out of their range, and one whose values are of the
+// wrong type. Whatever comes, the game goes on, each handler takes the failure itself
+// (nothing escapes it), the screen shows its own failure path, and nothing of a refused
+// answer is kept.
+#include <functional>
+#include <string>
+
+#include "eng/http_client.h"
+#include "eng/list_view.h"
+#include "match/PreparacionDuelo.h"
+#include "principal_fixture.h"
+#include "screens/PantallaAjustesEstadisticas.h"
+#include "screens/PantallaLogros.h"
+#include "screens/PantallaRanking.h"
+#include "services/HacerPeticion.h"
+#include "support/list_kit.h"
+
+namespace {
+
+class RespuestasHostilesTest : public PrincipalTest, public ListKit {
+protected:
+    RespuestasHostilesTest() : ListKit(*this) {}
+
+    // A handler, how the game comes to send its request, the answers that are malformed
+    // for it, and whether its screen shows its failure path.
+    struct Manejador {
+        const char* nombre;
+        const char* accion;
+        std::function<void(RespuestasHostilesTest&)> enviar;
+        const char* fueraDeRango;  // a correct answer with a count or id out of range (null: none to have)
+        const char* deOtroTipo;    // a correct answer whose values are of other types
+        std::function<bool(RespuestasHostilesTest&)> muestraFallo;
+    };
+    // The ways an answer goes wrong; `fallo`: the screen must show its failure path.
+    struct Forma {
+        const char* nombre;
+        bool fallo;
+    };
+
+    // The screen of that scene on show.
+    template <class T>
+    T* mostrar(eng::Scene* escena) {
+        eng::Director::instance().replaceScene(escena);
+        frame();
+        return showing<T>();
+    }
+
+    // The hub, its switches answered well.
+    PantallaPrincipal* hub() { return abrirPrincipal(); }
+
+    bool alertaCon(const char* clave) const { return popupShowing() && popup().text() == texto(clave); }
+
+    // The one row of the search results says this.
+    bool filaDeBusqueda(const char* clave) const {
+        eng::ListView* l = listOnScreen();
+        return l && rowTexts(l) == Textos{texto(clave)};
+    }
+
+    static std::vector<Manejador> manejadores();
+};
+
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejadores() {
+    using T = RespuestasHostilesTest;
+    return {
+        {"the server switches", "orden_publicidad", [](T& t) { t.hub(); },
+         R"({"correcto":"true","ordenPublicidad":"2,1","automata":false,"otrosJuegos":[{"key":-4,"popUP":1}],)"
+         R"("newToken":"robado"})",
+         R"({"correcto":"true","ordenPublicidad":7,"automata":{},"otrosJuegos":{"key":1},"newToken":5})",
+         // Nothing changes and no game is promoted.
+         [](T& t) {
+             return Constantes::ORDEN_PUBLICIDAD == "1,2" && Constantes::USAR_AUTOMATA && !t.popupShowing() &&
+                    !BDLocal::getBoolForKey(BDLocal::claveDescargarJuego(-4).c_str());
+         }},
+        {"the own statistics", "obtener_estadis_totales",
+         [](T& t) { t.mostrar<PantallaAjustesEstadisticas>(PantallaAjustesEstadisticas::createScene()); },
+         R"({"correcto":"true","duelosGanados":4294967296,"duelosPerdidos":-1,"newToken":"robado"})",
+         R"({"correcto":"true","duelosGanados":{},"duelosPerdidos":[1],"puntos":"muchos"})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && !t.findByText("4294967296") && !t.findByText("-1"); }},
+        {"a friend's statistics", "obtener_estadis_totales",
+         [](T& t) {
+             PantallaPrincipal* p = t.hub();
+             p->idUsuarioEstadis = 40;
+             p->ocultarAlerta(nullptr, Alertas::CODIGO_ESTADIS);
+         },
+         R"({"correcto":"true","duelosGanados":2147483647,"duelosPerdidos":"2147483648","newToken":"robado"})",
+         R"({"correcto":"true","duelosGanados":true,"preguntasAcertadas":null})",
+         [](T& t) { return t.alertaCon("error_obtener_estadis_totales"); }},
+        {"a ranking", "obtener_estadis_top_partidas",
+         [](T& t) { t.mostrar<PantallaRanking>(PantallaRanking::createScene(1)); },
+         R"({"correcto":"true","listaNombres":["ana"],"listaNumPartidasGanadas":["9223372036854775808"],)"
+         R"("totalUsu":3,"newToken":"robado"})",
+         R"({"correcto":"true","listaNombres":{"0":"ana"},"listaNumPartidasGanadas":"1","totalUsu":[]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && !t.listOnScreen(); }},
+        {"the friends ranking", "obtener_estadis_ganadas_perdidas_amigos",
+         [](T& t) { t.mostrar<PantallaRanking>(PantallaRanking::createScene(6)); },
+         R"({"correcto":"true","listaNombres":["ana"],"listaNumGanadas":[9223372036854775808],)"
+         R"("listaNumPerdidas":[-2],"newToken":"robado"})",
+         R"({"correcto":"true","listaNombres":[["ana"]],"listaNumGanadas":[{}],"listaNumPerdidas":null})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && !t.listOnScreen(); }},
+        {"the achievements", "obtener_logros",
+         [](T& t) { t.mostrar<PantallaLogros>(PantallaLogros::createScene()); }, nullptr,
+         R"({"correcto":"true","duelosGanados1":{},"partidasGanadas10":[true]})",
+         // The screen shows nothing for a failure.
+         [](T& t) { return !t.popupShowing() && !t.spinnerShowing() && t.showing<PantallaLogros>(); }},
+        {"the user search", "buscar_posibles_amigos",
+         [](T& t) {
+             t.hub()->mostrarAlertaBuscarUsuariosNuevaPartida();
+             t.typeInto(texto("buscar_usu"), "abe");
+             t.tapImage("ico_amigos_buscar.png");
+         },
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":-2,"nombre":"abel"}],"newToken":"robado"})",
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":{},"nombre":7},"abel"]})",
+         [](T& t) { return t.filaDeBusqueda("ERROR_CONEXION"); }},
+        {"the friends list", "listar_amigos", [](T& t) { t.hub()->mostrarAlertaAmigosNuevaPartida(); },
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":"99999999999","nombre":"ana"}],)"
+         R"("newToken":"robado"})",
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":[],"nombre":{},"idFB":3}]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"a friend duel's questions", "dame_pregunta",
+         [](T& t) {
+             PantallaPrincipal* p = t.hub();
+             HacerPeticion::peticion(PreparacionDuelo::peticion(kRivalId, "rival", "", "es"),
+                                     {p, &PantallaPrincipal::recibirPreguntas});
+         },
+         R"({"correcto":"true","idPartida":-900,"idUsuario":42,"nombre":"rival","newToken":"robado",)"
+         R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
+         nullptr,  // a record of odd types is the duel set-up's own to judge
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; }},
+    };
+}
+
+}  // namespace
+
+TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureAndKeepsNothing) {
+    const Forma formas[] = {
+        {"a failed exchange", true},
+        {"an empty body", true},
+        {"an answer past the size limit", true},
+        {"a count or id out of range", true},
+        {"values of other types", false},
+    };
+    const std::string relleno(4096, 'x');
+    for (const Manejador& m : manejadores()) {
+        for (const Forma& f : formas) {
+            SCOPED_TRACE(std::string(m.nombre) + ", " + f.nombre);
+            const std::string forma = f.nombre;
+            if (forma == "a count or id out of range" && !m.fueraDeRango) continue;
+            if (forma == "values of other types" && !m.deOtroTipo) continue;
+
+            server.reset();  // the old one gives the server address back when it goes
+            server = std::make_unique<ScriptedServer>();
+            server->on(kOrden, R"({"correcto":"true","ordenPublicidad":"1,2","automata":true})");
+            server->on("obtener_estadis_totales", R"({"correcto":"true"})");
+            Constantes::reiniciar();
+            storeAccount(kMiId, "ana");
+            TableroVivoPrueba::creadas = 0;
+            eng::HttpClient::getInstance()->setMaxResponseBytes(1024);
+            if (forma == "a failed exchange") server->refuse();
+            else if (forma == "an empty body") server->on(m.accion, "");
+            else if (forma == "an answer past the size limit")
+                server->on(m.accion, R"({"correcto":"true","relleno":")" + relleno + "\"}");
+            else if (forma == "a count or id out of range") server->on(m.accion, m.fueraDeRango);
+            else server->on(m.accion, m.deOtroTipo);
+            clearLog();
+
+            m.enviar(*this);
+            ASSERT_TRUE(settleHttp(30));
+            advance(0.5);
+            ASSERT_TRUE(settleHttp(30));
+
+            EXPECT_FALSE(logged("dejo escapar")) << "the handler takes its own failure";
+            EXPECT_TRUE(showing<Alertas>()) << "the game goes on";
+            if (f.fallo) {
+                EXPECT_TRUE(m.muestraFallo(*this)) << ::testing::PrintToString(textsOnScreen());
+            }
+            // Nothing of a refused answer is kept: the account and its session stay.
+            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
+            EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "ana");
+            EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), "token-de-prueba");
+        }
+    }
+    eng::HttpClient::getInstance()->setMaxResponseBytes(8u << 20);
+}
