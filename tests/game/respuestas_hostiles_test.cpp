@@ -9,9 +9,12 @@
 
 #include "eng/http_client.h"
 #include "eng/list_view.h"
+#include "match/PantallaJugarSolo.h"
 #include "match/PreparacionDuelo.h"
 #include "principal_fixture.h"
 #include "screens/PantallaAjustesEstadisticas.h"
+#include "screens/PantallaEntrada.h"
+#include "screens/PantallaLogin.h"
 #include "screens/PantallaLogros.h"
 #include "screens/PantallaRanking.h"
 #include "services/HacerPeticion.h"
@@ -128,6 +131,45 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
          nullptr,  // a record of odd types is the duel set-up's own to judge
          [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; }},
+        {"the log-in", "login",
+         [](T& t) {
+             t.mostrar<PantallaLogin>(PantallaLogin::createScene());
+             for (const char* campo : {"usuario", "clave"}) {
+                 t.typeInto(texto(campo), "ana");
+                 t.pressReturnIn(texto(campo));
+             }
+             t.tapText(texto("jugar"));
+         },
+         R"({"correcto":"true","idUsuario":9223372036854775808,"nombre":"Eva","token":"tk","newToken":"robado"})",
+         R"({"correcto":"true","idUsuario":{},"nombre":["Eva"],"token":7})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the guest entry", "crear_invitado",
+         [](T& t) {
+             t.mostrar<PantallaEntrada>(PantallaEntrada::createScene());
+             t.tapImage("ico_guest.png");
+         },
+         R"({"correcto":"true","idUsuario":-12,"nombre":"invitado1","token":"tk","newToken":"robado"})",
+         R"({"correcto":"true","idUsuario":"doce","nombre":{},"token":[]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the solo results", "obtener_estadis_totales",
+         [](T& t) { t.mostrar<PantallaJugarSolo>(PantallaJugarSolo::createScene()); },
+         R"({"correcto":"true","maxPreguntasAcertadasSolo":-5,"ultimaPreguntasAcertadasSolo":3,"newToken":"robado"})",
+         R"({"correcto":"true","maxPreguntasAcertadasSolo":{},"ultimaPreguntasAcertadasSolo":[3]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the statistics upload", "mandar_estaditicas",
+         [](T& t) {
+             t.abrir(duelo(false), false);
+             t.tablero->estadisticas->setDuelosGanados(1);
+             t.tablero->mandarEstadisticas();
+         },
+         R"({"correcto":"true","duelosGanados":-1,"logros":"duelosGanados1","newToken":"robado"})",
+         R"({"correcto":"true","logros":["duelosGanados1"]})",
+         // Given up without a word once its re-sends are spent, and its body forgotten;
+         // no achievement of a refused answer is kept.
+         [](T& t) {
+             return !t.popupShowing() && BDLocal::getStringForKey("HAY_PETICION").empty() &&
+                    BDLocal::getStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS).empty();
+         }},
     };
 }
 
@@ -154,6 +196,8 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             server->on(kOrden, R"({"correcto":"true","ordenPublicidad":"1,2","automata":true})");
             server->on("obtener_estadis_totales", R"({"correcto":"true"})");
             Constantes::reiniciar();
+            // A phone past its first run, with an account.
+            BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
             storeAccount(kMiId, "ana");
             TableroVivoPrueba::creadas = 0;
             eng::HttpClient::getInstance()->setMaxResponseBytes(1024);
@@ -179,6 +223,7 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "ana");
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), "token-de-prueba");
+            BDLocal::setStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS, "");
         }
     }
     eng::HttpClient::getInstance()->setMaxResponseBytes(8u << 20);
