@@ -15,6 +15,8 @@
 #include "screens/PantallaAjustesEstadisticas.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaLogin.h"
+#include "screens/PantallaNuevoUsuario.h"
+#include "screens/PantallaRecuperarClave.h"
 #include "screens/PantallaLogros.h"
 #include "screens/PantallaRanking.h"
 #include "services/HacerPeticion.h"
@@ -52,6 +54,12 @@ protected:
 
     // The hub, its switches answered well.
     PantallaPrincipal* hub() { return abrirPrincipal(); }
+
+    // The player types into the box of that placeholder's text and closes the keyboard.
+    void escribir(const char* placeholder, const std::string& texto) {
+        typeInto(PopupKit::texto(placeholder), texto);
+        pressReturnIn(PopupKit::texto(placeholder));
+    }
 
     bool alertaCon(const char* clave) const { return popupShowing() && popup().text() == texto(clave); }
 
@@ -121,6 +129,11 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"("newToken":"robado"})",
          R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":[],"nombre":{},"idFB":3}]})",
          [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the player network list", "listar_amigos_gloptera",
+         [](T& t) { t.hub()->mostrarAlertaAmigosBrenquidosNuevaPartida(); },
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":-1,"nombre":"ana"}],"newToken":"robado"})",
+         R"({"correcto":"true","listaAmigosEncontrados":"ana"})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
         {"a friend duel's questions", "dame_pregunta",
          [](T& t) {
              PantallaPrincipal* p = t.hub();
@@ -134,14 +147,43 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
         {"the log-in", "login",
          [](T& t) {
              t.mostrar<PantallaLogin>(PantallaLogin::createScene());
-             for (const char* campo : {"usuario", "clave"}) {
-                 t.typeInto(texto(campo), "ana");
-                 t.pressReturnIn(texto(campo));
-             }
+             t.escribir("usuario", "ana");
+             t.escribir("clave", "secreta");
              t.tapText(texto("jugar"));
          },
          R"({"correcto":"true","idUsuario":9223372036854775808,"nombre":"Eva","token":"tk","newToken":"robado"})",
          R"({"correcto":"true","idUsuario":{},"nombre":["Eva"],"token":7})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"a new account", "crear_usuario_sin_correo",
+         [](T& t) {
+             t.mostrar<PantallaNuevoUsuario>(PantallaNuevoUsuario::createScene());
+             t.escribir("usuario", "ana");
+             t.escribir("clave", "secreta");
+             t.escribir("clave_repetir", "secreta");
+             t.tapText(texto("jugar"));
+         },
+         R"({"correcto":"true","idUsuario":"-8","nombre":"ana","token":"tk","newToken":"robado"})",
+         R"({"correcto":"true","idUsuario":[8],"nombre":8,"token":{}})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the Facebook log-in", "login_fb",
+         [](T& t) {
+             t.mostrar<PantallaEntrada>(PantallaEntrada::createScene());
+             t.tapText(texto("texto_login_fb"));
+             t.java.answer("loginFBCompleto",
+                           eng::Value(eng::ValueMap{{"idFB", eng::Value("fb-5")}, {"nombre", eng::Value("Eva")}}));
+             t.frame();
+         },
+         R"({"correcto":"true","idUsuario":2147483648,"nombre":"Eva","token":"tk","newToken":"robado"})",
+         R"({"correcto":"true","idUsuario":null,"nombre":true,"token":[]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the password recovery", "recuperar_contrasena_con_correo",
+         [](T& t) {
+             t.mostrar<PantallaRecuperarClave>(PantallaRecuperarClave::createScene());
+             t.escribir("usuario", "ana");
+             t.escribir("correo_desc_mail_rec", "ana@correo.es");
+             t.tapText(texto("recuperar"));
+         },
+         R"({"correcto":"true","idUsuario":-1,"newToken":"robado"})", R"({"correcto":"true","mensaje":{}})",
          [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
         {"the guest entry", "crear_invitado",
          [](T& t) {
@@ -214,6 +256,9 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             advance(0.5);
             ASSERT_TRUE(settleHttp(30));
 
+            if (forma != "a failed exchange") {
+                EXPECT_GE(server->count(m.accion), 1u) << "the game sent it";
+            }
             EXPECT_FALSE(logged("dejo escapar")) << "the handler takes its own failure";
             EXPECT_TRUE(showing<Alertas>()) << "the game goes on";
             if (f.fallo) {
