@@ -13,6 +13,7 @@
 #include "match/PreparacionDuelo.h"
 #include "principal_fixture.h"
 #include "screens/PantallaAjustesEstadisticas.h"
+#include "screens/PantallaAjustesUsuario.h"
 #include "screens/PantallaEntrada.h"
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
@@ -37,6 +38,8 @@ protected:
         const char* fueraDeRango;  // a correct answer with a count or id out of range (null: none to have)
         const char* deOtroTipo;    // a correct answer whose values are of other types
         std::function<bool(RespuestasHostilesTest&)> muestraFallo;
+        // What comes before, against a server that answers well (none: nothing).
+        std::function<void(RespuestasHostilesTest&)> preparar = nullptr;
     };
     // The ways an answer goes wrong; `fallo`: the screen must show its failure path.
     struct Forma {
@@ -198,6 +201,32 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"({"correcto":"true","maxPreguntasAcertadasSolo":-5,"ultimaPreguntasAcertadasSolo":3,"newToken":"robado"})",
          R"({"correcto":"true","maxPreguntasAcertadasSolo":{},"ultimaPreguntasAcertadasSolo":[3]})",
          [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the solo questions", "dame_pregunta_solo", [](T& t) { t.tapImage("new_game_ico.png"); },
+         R"({"correcto":"true","idPartida":4294967295,"newToken":"robado",)"
+         R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
+         nullptr,
+         [](T& t) {
+             return t.alertaCon("ERROR_CONEXION") && t.showing<PantallaJugarSolo>() &&
+                    BDLocal::getStringForKey("HAY_PETICION").empty();
+         },
+         // The solo entry with its results, the play button in.
+         [](T& t) {
+             t.mostrar<PantallaJugarSolo>(PantallaJugarSolo::createScene());
+             EXPECT_TRUE(settleHttp());
+             t.advance(1.0);
+         }},
+        {"an account's new name", "modificar_nombreusuario_con_clave",
+         [](T& t) {
+             t.mostrar<PantallaAjustesUsuario>(PantallaAjustesUsuario::createScene());
+             t.clearEditBox(texto("usuario"));
+             t.typeInto(texto("usuario"), "eva");
+             t.typeInto(PantallaAjustesUsuario::EJEMPLO_CORREO, "eva@correo.es");
+             t.typeInto(texto("clave"), "secreta");
+             t.tap(350, 455);
+         },
+         R"({"correcto":"true","idUsuario":-7,"nombre":"eva","newToken":"robado"})",
+         R"({"correcto":"true","nombre":["eva"],"mail":{}})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
         {"the statistics upload", "mandar_estaditicas",
          [](T& t) {
              t.abrir(duelo(false), false);
@@ -243,6 +272,10 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             storeAccount(kMiId, "ana");
             TableroVivoPrueba::creadas = 0;
             eng::HttpClient::getInstance()->setMaxResponseBytes(1024);
+            if (m.preparar) {
+                m.preparar(*this);
+                server->clearReceived();
+            }
             if (forma == "a failed exchange") server->refuse();
             else if (forma == "an empty body") server->on(m.accion, "");
             else if (forma == "an answer past the size limit")
@@ -265,9 +298,11 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
                 EXPECT_TRUE(m.muestraFallo(*this)) << ::testing::PrintToString(textsOnScreen());
             }
             // Nothing of a refused answer is kept: the account and its session stay.
-            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
-            EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "ana");
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), "token-de-prueba");
+            if (f.fallo) {
+                EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
+                EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "ana");
+            }
             BDLocal::setStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS, "");
         }
     }
