@@ -10,6 +10,7 @@
 #include "eng/http_client.h"
 #include "eng/list_view.h"
 #include "match/PantallaJugarSolo.h"
+#include "match/PantallaPartida.h"
 #include "match/PreparacionDuelo.h"
 #include "principal_fixture.h"
 #include "screens/PantallaAjustesEstadisticas.h"
@@ -201,6 +202,19 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"({"correcto":"true","maxPreguntasAcertadasSolo":-5,"ultimaPreguntasAcertadasSolo":3,"newToken":"robado"})",
          R"({"correcto":"true","maxPreguntasAcertadasSolo":{},"ultimaPreguntasAcertadasSolo":[3]})",
          [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"a bot duel's questions", "dame_pregunta",
+         [](T& t) { t.showing<PantallaPartida>()->crearPartidaAuto(); },
+         R"({"correcto":"true","idPartida":-3,"idUsuario":2087,"nombre":"bot","newToken":"robado",)"
+         R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
+         nullptr,
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && t.showing<PantallaPartida>(); },
+         // The ladder on show, its start over.
+         [](T& t) {
+             BDLocal::setTrueForKey(BDLocal::BD_LOCAL_AYUDA_MOSTRADA);
+             if (!ObjPhoton::getInstance()) t.bringRealtimeTo(platform::rt::JoinedLobby);
+             t.mostrar<PantallaPartida>(PantallaPartida::createScene(new PartidaLive(), false));
+             t.advance(2.5);
+         }},
         {"the solo questions", "dame_pregunta_solo", [](T& t) { t.tapImage("new_game_ico.png"); },
          R"({"correcto":"true","idPartida":4294967295,"newToken":"robado",)"
          R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
