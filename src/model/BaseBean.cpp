@@ -153,7 +153,8 @@ std::string BaseBean::filaFueraDeRango(const char* lista, const char* campo) con
     const int n = countArray(lista);
     for (int i = 0; i < n; ++i) {
         const rapidjson::Value* e = elemento(lista, i);
-        if (!enRango(campo ? miembroDe(e, campo) : e)) return campo ? std::string(lista) + "." + campo : std::string(lista);
+        if (enRango(campo ? miembroDe(e, campo) : e)) continue;
+        return campo ? std::string(lista) + "." + campo : std::string(lista);
     }
     return std::string();
 }

@@ -41,7 +41,9 @@ Amigo* Usuario::fila(const rapidjson::Value* e, bool conIdFB) {
 
 Amigo* Usuario::getListaAmigosEncontrados(int i) const { return fila(elemento("listaAmigosEncontrados", i), true); }
 
-Amigo* Usuario::getListaUsuariosEncontrados(int i) const { return fila(elemento("listaUsuariosEncontrados", i), false); }
+Amigo* Usuario::getListaUsuariosEncontrados(int i) const {
+    return fila(elemento("listaUsuariosEncontrados", i), false);
+}
 
 std::string Usuario::fueraDeRango() const {
     std::string clave = claveFueraDeRango({"idUsuario"});

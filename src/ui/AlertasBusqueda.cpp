@@ -147,7 +147,8 @@ void Alertas::recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos) 
     if (lista->getItems().empty()) {
         filaDeAviso(lista, "error_buscar_usuario");
     } else if (amigosEnemigos) {
-        lista->addEventListener([this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoEnemigo(sender, t); });
+        lista->addEventListener(
+            [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoEnemigo(sender, t); });
     } else {
         lista->addEventListener(
             [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoNuevaPartida(sender, t); });

@@ -124,7 +124,8 @@ TEST_F(BusquedaUsuariosTest, EachSearchReplacesTheResultsOfTheLastInTheSamePopup
          {texto("error_buscar_usuario")}},
         {"an unreadable answer", "<html>", {texto("ERROR_CONEXION")}},
         {"an expired session", R"({"correcto":"false","mensaje":"old_token"})", {texto("old_token")}},
-        {"a user id past 32 bits", R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":4294967296,"nombre":"abel"}]})",
+        {"a user id past 32 bits",
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":4294967296,"nombre":"abel"}]})",
          {texto("ERROR_CONEXION")}},
     };
     pantalla->mostrarAlertaBuscarUsuariosNuevaPartida();
