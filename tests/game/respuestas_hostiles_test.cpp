@@ -74,9 +74,14 @@ protected:
     }
 
     static std::vector<Manejador> manejadores();
+    static std::vector<Manejador> delHub();
+    static std::vector<Manejador> deEstadisticas();
+    static std::vector<Manejador> deCuentas();
+    static std::vector<Manejador> deJuego();
 };
 
-std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejadores() {
+// The hub and its friends popups.
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::delHub() {
     using T = RespuestasHostilesTest;
     return {
         {"the server switches", "orden_publicidad", [](T& t) { t.hub(); },
@@ -88,6 +93,65 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
              return Constantes::ORDEN_PUBLICIDAD == "1,2" && Constantes::USAR_AUTOMATA && !t.popupShowing() &&
                     !BDLocal::getBoolForKey(BDLocal::claveDescargarJuego(-4).c_str());
          }},
+        {"the user search", "buscar_posibles_amigos",
+         [](T& t) {
+             t.hub()->mostrarAlertaBuscarUsuariosNuevaPartida();
+             t.typeInto(texto("buscar_usu"), "abe");
+             t.tapImage("ico_amigos_buscar.png");
+         },
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":-2,"nombre":"abel"}],"newToken":"robado"})",
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":{},"nombre":7},"abel"]})",
+         [](T& t) { return t.filaDeBusqueda("ERROR_CONEXION"); }},
+        {"the friends list", "listar_amigos", [](T& t) { t.hub()->mostrarAlertaAmigosNuevaPartida(); },
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":"99999999999","nombre":"ana"}],)"
+         R"("newToken":"robado"})",
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":[],"nombre":{},"idFB":3}]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"the player network list", "listar_amigos_gloptera",
+         [](T& t) { t.hub()->mostrarAlertaAmigosBrenquidosNuevaPartida(); },
+         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":-1,"nombre":"ana"}],"newToken":"robado"})",
+         R"({"correcto":"true","listaAmigosEncontrados":"ana"})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        // The Facebook friend picked: the name of the room to open for the duel.
+        {"a Facebook friend's name", "partida_nombrefb",
+         [](T& t) {
+             Usuario pide;
+             pide.setInt("idUsuario", kMiId);
+             pide.setString("idFB", "fb-5");
+             pide.setString("accion", Constantes::ACCION_PARTIDA_NOMBREFB);
+             HacerPeticion::peticion(pide.serialize(), {static_cast<Alertas*>(t.hub()), &Alertas::recibirNombreFB});
+         },
+         R"({"correcto":"true","nombre":"eva","idFB":"fb-5","idUsuario":-40,"newToken":"robado"})",
+         R"({"correcto":"true","nombre":{},"idFB":5,"idUsuario":[40]})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && !t.enSala(); }},
+        // A player of the network told that the player waits: whatever comes back.
+        {"the player network notice", "avisar_gloptera_ahora",
+         [](T& t) {
+             Usuario pide;
+             pide.setInt("idUsuario", kMiId);
+             pide.setInt("idJugador2", 40);
+             pide.setString("accion", Constantes::ACCION_AVISO_GLOPTERA);
+             HacerPeticion::peticionGloptera(pide.serialize(),
+                                             {static_cast<Alertas*>(t.hub()), &Alertas::recibirAvisoAmigoGloptera});
+         },
+         nullptr, nullptr, [](T& t) { return t.alertaCon("avisado_amigo"); }},
+        {"a friend duel's questions", "dame_pregunta",
+         [](T& t) {
+             PantallaPrincipal* p = t.hub();
+             HacerPeticion::peticion(PreparacionDuelo::peticion(kRivalId, "rival", "", "es"),
+                                     {p, &PantallaPrincipal::recibirPreguntas});
+         },
+         R"({"correcto":"true","idPartida":-900,"idUsuario":42,"nombre":"rival","newToken":"robado",)"
+         R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
+         nullptr,  // a record of odd types is the duel set-up's own to judge
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; }},
+    };
+}
+
+// The statistics, rankings and achievements.
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::deEstadisticas() {
+    using T = RespuestasHostilesTest;
+    return {
         {"the own statistics", "obtener_estadis_totales",
          [](T& t) { t.mostrar<PantallaAjustesEstadisticas>(PantallaAjustesEstadisticas::createScene()); },
          R"({"correcto":"true","duelosGanados":4294967296,"duelosPerdidos":-1,"newToken":"robado"})",
@@ -119,35 +183,13 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"({"correcto":"true","duelosGanados1":{},"partidasGanadas10":[true]})",
          // The screen shows nothing for a failure.
          [](T& t) { return !t.popupShowing() && !t.spinnerShowing() && t.showing<PantallaLogros>(); }},
-        {"the user search", "buscar_posibles_amigos",
-         [](T& t) {
-             t.hub()->mostrarAlertaBuscarUsuariosNuevaPartida();
-             t.typeInto(texto("buscar_usu"), "abe");
-             t.tapImage("ico_amigos_buscar.png");
-         },
-         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":-2,"nombre":"abel"}],"newToken":"robado"})",
-         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":{},"nombre":7},"abel"]})",
-         [](T& t) { return t.filaDeBusqueda("ERROR_CONEXION"); }},
-        {"the friends list", "listar_amigos", [](T& t) { t.hub()->mostrarAlertaAmigosNuevaPartida(); },
-         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":"99999999999","nombre":"ana"}],)"
-         R"("newToken":"robado"})",
-         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":[],"nombre":{},"idFB":3}]})",
-         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
-        {"the player network list", "listar_amigos_gloptera",
-         [](T& t) { t.hub()->mostrarAlertaAmigosBrenquidosNuevaPartida(); },
-         R"({"correcto":"true","listaAmigosEncontrados":[{"idUsuario":-1,"nombre":"ana"}],"newToken":"robado"})",
-         R"({"correcto":"true","listaAmigosEncontrados":"ana"})",
-         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
-        {"a friend duel's questions", "dame_pregunta",
-         [](T& t) {
-             PantallaPrincipal* p = t.hub();
-             HacerPeticion::peticion(PreparacionDuelo::peticion(kRivalId, "rival", "", "es"),
-                                     {p, &PantallaPrincipal::recibirPreguntas});
-         },
-         R"({"correcto":"true","idPartida":-900,"idUsuario":42,"nombre":"rival","newToken":"robado",)"
-         R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
-         nullptr,  // a record of odd types is the duel set-up's own to judge
-         [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; }},
+    };
+}
+
+// The account screens.
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::deCuentas() {
+    using T = RespuestasHostilesTest;
+    return {
         {"the log-in", "login",
          [](T& t) {
              t.mostrar<PantallaLogin>(PantallaLogin::createScene());
@@ -197,6 +239,25 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
          R"({"correcto":"true","idUsuario":-12,"nombre":"invitado1","token":"tk","newToken":"robado"})",
          R"({"correcto":"true","idUsuario":"doce","nombre":{},"token":[]})",
          [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+        {"an account's new name", "modificar_nombreusuario_con_clave",
+         [](T& t) {
+             t.mostrar<PantallaAjustesUsuario>(PantallaAjustesUsuario::createScene());
+             t.clearEditBox(texto("usuario"));
+             t.typeInto(texto("usuario"), "eva");
+             t.typeInto(PantallaAjustesUsuario::EJEMPLO_CORREO, "eva@correo.es");
+             t.typeInto(texto("clave"), "secreta");
+             t.tap(350, 455);
+         },
+         R"({"correcto":"true","idUsuario":-7,"nombre":"eva","newToken":"robado"})",
+         R"({"correcto":"true","nombre":["eva"],"mail":{}})",
+         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
+    };
+}
+
+// Solo play, the bot duel and the statistics upload.
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::deJuego() {
+    using T = RespuestasHostilesTest;
+    return {
         {"the solo results", "obtener_estadis_totales",
          [](T& t) { t.mostrar<PantallaJugarSolo>(PantallaJugarSolo::createScene()); },
          R"({"correcto":"true","maxPreguntasAcertadasSolo":-5,"ultimaPreguntasAcertadasSolo":3,"newToken":"robado"})",
@@ -229,18 +290,6 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
              EXPECT_TRUE(settleHttp());
              t.advance(1.0);
          }},
-        {"an account's new name", "modificar_nombreusuario_con_clave",
-         [](T& t) {
-             t.mostrar<PantallaAjustesUsuario>(PantallaAjustesUsuario::createScene());
-             t.clearEditBox(texto("usuario"));
-             t.typeInto(texto("usuario"), "eva");
-             t.typeInto(PantallaAjustesUsuario::EJEMPLO_CORREO, "eva@correo.es");
-             t.typeInto(texto("clave"), "secreta");
-             t.tap(350, 455);
-         },
-         R"({"correcto":"true","idUsuario":-7,"nombre":"eva","newToken":"robado"})",
-         R"({"correcto":"true","nombre":["eva"],"mail":{}})",
-         [](T& t) { return t.alertaCon("ERROR_CONEXION"); }},
         {"the statistics upload", "mandar_estaditicas",
          [](T& t) {
              t.abrir(duelo(false), false);
@@ -256,6 +305,13 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejador
                     BDLocal::getStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS).empty();
          }},
     };
+}
+
+std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::manejadores() {
+    std::vector<Manejador> todos;
+    for (const auto& parte : {delHub(), deEstadisticas(), deCuentas(), deJuego()})
+        todos.insert(todos.end(), parte.begin(), parte.end());
+    return todos;
 }
 
 }  // namespace
