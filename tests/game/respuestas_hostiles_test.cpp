@@ -341,6 +341,7 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Arranque);
             storeAccount(kMiId, "ana");
             TableroVivoPrueba::creadas = 0;
+            // A small limit, so that a modest answer is past it (the client goes with the test).
             eng::HttpClient::getInstance()->setMaxResponseBytes(1024);
             if (m.preparar) {
                 m.preparar(*this);
@@ -376,5 +377,4 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             BDLocal::setStringForKey(BDLocal::BD_LOCAL_LOGROS_NUEVOS, "");
         }
     }
-    eng::HttpClient::getInstance()->setMaxResponseBytes(8u << 20);
 }
