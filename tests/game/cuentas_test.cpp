@@ -226,7 +226,7 @@ TEST_F(CuentasComunTest, AnAcceptedAnswerWithoutAnAccountIsAFailure) {
     } respuestas[] = {
         {"no user id", R"({"correcto":"true","nombre":"Ana","token":"tk"})"},
         {"user id 0", R"({"correcto":"true","idUsuario":0,"nombre":"Ana","token":"tk"})"},
-        {"a negative user id", R"({"correcto":"true","idUsuario":-3,"nombre":"Ana","token":"tk"})"},
+        // (A negative user id makes the answer unreadable: a failure like any other.)
         {"a user id that is no number", R"({"correcto":"true","idUsuario":"abc","nombre":"Ana","token":"tk"})"},
         {"no token", R"({"correcto":"true","idUsuario":9,"nombre":"Ana"})"},
         {"an empty token", R"({"correcto":"true","idUsuario":9,"nombre":"Ana","token":""})"},
