@@ -101,11 +101,17 @@ bool Ventana::atender() {
         case SDL_TEXTINPUT: texto(e.text.text); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_LOST:
+            // A window without the focus is still on show and keeps playing (another
+            // game's window beside it, say); only a touch under way ends.
+            case SDL_WINDOWEVENT_FOCUS_LOST: entrada_.cancelar(); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
                 entrada_.cancelar();
                 if (fondo_) fondo_(true);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+                repintar_ = true;
                 if (fondo_) fondo_(false);
                 break;
             case SDL_WINDOWEVENT_EXPOSED:
