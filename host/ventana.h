@@ -51,6 +51,7 @@ private:
     void tecla(int tecla);
     void texto(const char* utf8);
     void teclado();
+    void verSiSeMuestra();
 
     std::unique_ptr<Sdl> sdl_;
     AvisoFondo fondo_;

@@ -20,6 +20,7 @@ cd "$(dirname "$0")/../.."
 build="${1:-build}"
 source tests/window/kit.sh
 source tests/window/duel.sh
+source tests/window/two_windows.sh
 start_display
 
 # Points where the main screen differs from every other screen: its background, the play
@@ -89,10 +90,11 @@ xdotool type --window "$wid" --delay 50 secreto
 echo "window test: typed a user name and a password"
 click 350 390  # the log-in button
 expect_log 'enviamos al servidor .*"ana"'
-grep -q secreto "$work/host.log" && fail "the password reached the log"
+grep -q secreto "$host_log" && fail "the password reached the log"
 stop_game
 stop_server
 
 play_bot_duel
+play_two_windows
 passed=1
 echo "window test: passed"
