@@ -44,7 +44,7 @@ run() {
   local log="$1" status=0
   shift
   (cd "$work/cwd" && timeout -k 5 60 "$source_dir/scripts/run" "$@") >"$log" 2>&1 || status=$?
-  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "scripts/run $* did not end within a minute" "$log"
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then fail "scripts/run $* did not end within a minute" "$log"; fi
   return "$status"
 }
 
