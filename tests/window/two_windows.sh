@@ -7,8 +7,8 @@
 # while the first player's turn runs: a window without the focus is still on show, so the
 # first game plays on, its clock runs out (30 s, past the 10 s after which the service drops
 # a client it has not heard from) and the other board is told of the turn passed. Last, the
-# first window hidden (minimised, as a display without a window manager can) sends its game
-# to the background, and shown again brings it back.
+# first window hidden sends its game to the background, and shown again brings it back (a
+# window manager minimises a window by hiding it; the test's display has no window manager).
 
 # The last of the window's focus lines in the game's log.
 last_focus_line() { grep "^host: the window .*focus" "$host_log" | tail -n 1; }
