@@ -119,9 +119,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Usuario u;
     u.deserialize(texto.c_str());
-    for (int i = 0; i < u.countListaAmigosEncontrados(); ++i) u.getListaAmigosEncontrados(i)->release();
-    for (int i = 0; i < u.countListaUsuariosEncontrados(); ++i) u.getListaUsuariosEncontrados(i)->release();
-    for (int i = 0; i < u.getCountOtrosJuegos(); ++i) u.getOtrosJuegos(i)->release();
+    // A row without a name reads as null: it is left out of the list that shows it.
+    for (int i = 0; i < u.countListaAmigosEncontrados(); ++i)
+        if (Amigo* a = u.getListaAmigosEncontrados(i)) a->release();
+    for (int i = 0; i < u.countListaUsuariosEncontrados(); ++i)
+        if (Amigo* a = u.getListaUsuariosEncontrados(i)) a->release();
+    for (int i = 0; i < u.getCountOtrosJuegos(); ++i)
+        if (OtrosJuegos* j = u.getOtrosJuegos(i)) j->release();
     (void)u.getIdUsuario();
     (void)u.getAutomata();
 
