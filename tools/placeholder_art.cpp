@@ -472,8 +472,11 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
         source(cr, darker(c, 0.35));
         cairo_set_line_width(cr, line);
         cairo_stroke(cr);
-        words(cr, wf, look.words, cx, cy, w - h, h * 0.7, static_cast<int>(h * 0.55), 1, darker(c, 0.65), false);
-        mark(cr, look.mark, cx, cy, h * 0.9, kGreen);
+        // A state mark stands at the left end, the words on the rest.
+        const double markW = look.mark.empty() ? 0 : h;
+        words(cr, wf, look.words, cx + markW / 2, cy, w - h - markW, h * 0.7, static_cast<int>(h * 0.55), 1,
+              darker(c, 0.65), false);
+        mark(cr, look.mark, m + h * 0.55, cy, h * 0.9, darker(c, 0.3));
     } else if (k == "picture") {
         // A card: its glyph large in the upper half, its words on a pale field below.
         const double r = std::min(30.0, side * 0.1);

@@ -101,8 +101,9 @@ TEST_F(PaqueteTest, EveryFrameOfTheManifestsSheetsIsFoundByNameWithItsSize) {
     std::vector<Marco> marcos;
     for (const auto& l : lineas(fs::path(VORLINDO_SOURCE_DIR) / "resources/placeholders.txt")) {
         if (l[0] == "frames") {
-            for (std::size_t i = 4; i < l.size(); ++i)  // "name" or "name=label"
-                marcos.push_back({l[1], l[i].substr(0, l[i].find('=')), std::stof(l[2]), std::stof(l[3])});
+            for (std::size_t i = 4; i < l.size(); ++i)  // "name" or "name=label", after the description
+                if (!std::regex_match(l[i], std::regex("(look|colour|icon|text|words|mark)=.*")))
+                    marcos.push_back({l[1], l[i].substr(0, l[i].find('=')), std::stof(l[2]), std::stof(l[3])});
         } else if (l[0] == "sheet") {
             const std::string& patron = l[2];
             const std::size_t d = patron.find("%d");
