@@ -481,7 +481,9 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
         // A card: its glyph large in the upper half, its words on a pale field below.
         const double r = std::min(30.0, side * 0.1);
         roundBody(cr, m, m, w - 2 * m, h - 2 * m, r, c, line);
-        const double in = line * 2 + side * 0.04;
+        // The field reaches close to the card's edge: an alert's message runs over it from
+        // near the picture's left.
+        const double in = line + 3;
         const double fieldTop = look.words.empty() ? h * 0.58 : h * 0.5;
         roundRect(cr, m + in, fieldTop, w - 2 * (m + in), h - m - in - fieldTop, r * 0.6);
         source(cr, lighter(c, 0.88));

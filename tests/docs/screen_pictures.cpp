@@ -42,6 +42,7 @@
 #include "screens/PantallaMenu.h"
 #include "screens/PantallaMenuRanking.h"
 #include "screens/PantallaNuevoUsuario.h"
+#include "screens/PantallaRanking.h"
 #include "screens/PantallaRecuperarClave.h"
 #include "services/BDLocal.h"
 #include "services/Utilidades.h"
@@ -109,6 +110,7 @@ const std::vector<Pantalla>& pantallas() {
         {"ajustes_cuenta", [](const std::string&) { return PantallaAjustesUsuario::createScene(); }, 2, {}},
         {"estadisticas", [](const std::string&) { return PantallaAjustesEstadisticas::createScene(); }, 2, {}},
         {"ranking", [](const std::string&) { return PantallaMenuRanking::createScene(); }, 2, {}},
+        {"ranking_preguntas", [](const std::string&) { return PantallaRanking::createScene(3); }, 2, {}},
         {"logros", [](const std::string&) { return PantallaLogros::createScene(); }, 2, {}},
     };
     return todas;
