@@ -391,6 +391,11 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
         source(cr, darker(c, 0.35), 0.5);
         cairo_set_line_width(cr, line * 0.6);
         cairo_stroke(cr);
+        // A tall card also shows its glyph large, as an illustration, on its right, where
+        // a popup's own texts (on the left) leave room.
+        const double cardTop = m + in + band, cardH = h - 2 * (m + in) - band;
+        if (glyph(0) && cardH >= 300)
+            iconGlyph(cr, icf, glyph(0), w * 0.76, cardTop + cardH * 0.3, std::min(w * 0.34, cardH * 0.4), c, 0.8);
         if (band > 0) {
             const double bcy = m + in / 2 + band / 2;
             double left = m + in + 6;

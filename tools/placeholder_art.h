@@ -14,7 +14,8 @@ namespace art {
 
 // What one picture shows. `kind` picks the layout:
 //   background  the whole picture, square corners, a faint glyph as a watermark
-//   panel       a window or card; words, when given, as its title at the top
+//   panel       a window or card; words, when given, as its title at the top, and on a
+//               tall card its glyph large on the right
 //   button      a rounded bar: the glyph on its left, the words on the rest
 //   icon        a round badge holding the glyph
 //   marker      a round badge with a ring (ladder markers, lives)

@@ -100,6 +100,12 @@ const std::vector<Pantalla>& pantallas() {
              if (Alertas* p = pantallaEnCurso()) p->mostrarAlertaNuevaPartida();
              avanzar(1);
          }},
+        {"invitacion", [](const std::string&) { return PantallaPrincipal::createScene(); }, 2,
+         [] {
+             // A friend's challenge as it comes in: the popup shows the challenger's name.
+             if (Alertas* p = pantallaEnCurso()) p->mostrarAlertaConfirmacion("Duende", "alerta_nueva_partida.png", "");
+             avanzar(1);
+         }},
         {"escalera", [](const std::string&) { return Pantallas::partida(new PartidaLive()); }, 3, {}},
         {"tablero", [](const std::string& idioma) { return Pantallas::tableroAuto(dueloContraElBot(idioma)); }, 3.6,
          {}},
