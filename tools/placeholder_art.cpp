@@ -262,6 +262,231 @@ std::vector<std::string> split(const std::string& text, char by) {
     return out;
 }
 
+// One picture being drawn: the surface's context, the look and what it is drawn with,
+// and the measures every kind lays itself out by.
+struct Canvas {
+    Canvas(cairo_t* context, const Look& l, Rgb colour) : cr(context), look(l), c(colour) {}
+    cairo_t* cr = nullptr;
+    const Look& look;
+    Rgb c;
+    FT_Face wf = nullptr, icf = nullptr;
+    std::vector<unsigned> glyphs;  // of the look's icons, in order
+    unsigned arrow = 0;            // the help page's arrow glyph; 0 for none
+    int w = 0, h = 0;
+    double side = 0, m = 0, line = 0, cx = 0, cy = 0;
+    double progress = 1;
+    unsigned glyph(std::size_t i) const { return i < glyphs.size() ? glyphs[i] : 0u; }
+};
+
+// The whole picture, square corners: a shading from the top and faint diagonal bands.
+void paintBackground(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, v.h);
+    const Rgb top = lighter(v.c, 0.3), bottom = darker(v.c, 0.15);
+    cairo_pattern_add_color_stop_rgb(fill, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(fill, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(cr, fill);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fill);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
+    cairo_set_line_width(cr, 14);
+    for (double x = -v.h; x < v.w; x += 56) {
+        cairo_move_to(cr, x, v.h);
+        cairo_line_to(cr, x + v.h, 0);
+    }
+    cairo_stroke(cr);
+if (v.look.kind == "background" && v.glyph(0))
+    iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, v.side * 0.7, kWhite, 0.1);
+}
+
+void paintHelp(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    // Title, then numbered steps with an arrow between each and the next, then the last
+    // line (how to go on) at the foot.
+    const std::vector<std::string> parts = split(v.look.words, '|');
+    const double band = v.h * 0.13;
+    words(cr, v.wf, parts.empty() ? "" : parts[0], v.cx, band * 0.6, v.w - 40, band, 44, 2, kWhite, true);
+    const std::size_t steps = parts.size() > 2 ? parts.size() - 2 : 0;
+    const double rowH = steps ? (v.h - band - v.h * 0.12) / steps : 0;
+    for (std::size_t i = 0; i < steps; ++i) {
+        const double top = band + rowH * i, cardH = rowH * 0.72;
+        roundRect(cr, 20, top, v.w - 40, cardH, 18);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.92);
+        cairo_fill_preserve(cr);
+        source(cr, darker(v.c, 0.5));
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        const double r = std::min(cardH * 0.34, 34.0), ncx = 24 + r + 10, ncy = top + cardH / 2;
+        discBody(cr, ncx, ncy, r, v.c, 2.5);
+        if (v.glyph(i)) iconGlyph(cr, v.icf, v.glyph(i), ncx, ncy, r * 1.25, kWhite);
+        const double textLeft = ncx + r + 12;
+        words(cr, v.wf, parts[i + 1], (textLeft + v.w - 32) / 2, ncy, v.w - 32 - textLeft, cardH - 8, 28, 3, kInk,
+              false);
+        if (i + 1 < steps)
+            iconGlyph(cr, v.icf, v.arrow, v.cx, top + cardH + (rowH - cardH) / 2, rowH - cardH + 10, kWhite);
+    }
+    const double foot = v.h - v.h * 0.06;
+    words(cr, v.wf, parts.size() > 1 ? parts.back() : "", v.cx, foot, v.w - 40, v.h * 0.09, 30, 2, kWhite, true);
+}
+
+void paintPanel(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    const double r = std::min(30.0, v.side * 0.1);
+    roundBody(cr, v.m, v.m, v.w - 2 * v.m, v.h - 2 * v.m, r, v.c, v.line);
+    const double band = v.look.words.empty() && !v.glyph(0) ? 0 : std::min(v.h * 0.2, 76.0);
+    const double in = v.line * 2 + v.side * 0.035;
+    roundRect(cr, v.m + in, v.m + in + band, v.w - 2 * (v.m + in), v.h - 2 * (v.m + in) - band, r * 0.6);
+    source(cr, lighter(v.c, 0.86));
+    cairo_fill_preserve(cr);
+    source(cr, darker(v.c, 0.35), 0.5);
+    cairo_set_line_width(cr, v.line * 0.6);
+    cairo_stroke(cr);
+    // A tall card also shows its glyph large, as an illustration, on its right, where
+    // a popup's own texts (on the left) leave room.
+    const double cardTop = v.m + in + band, cardH = v.h - 2 * (v.m + in) - band;
+    if (v.glyph(0) && cardH >= 300)
+        iconGlyph(cr, v.icf, v.glyph(0), v.w * 0.76, cardTop + cardH * 0.3, std::min(v.w * 0.34, cardH * 0.4), v.c, 0.8);
+    if (band > 0) {
+        const double bcy = v.m + in / 2 + band / 2;
+        double left = v.m + in + 6;
+        if (v.glyph(0)) {
+            iconGlyph(cr, v.icf, v.glyph(0), left + band * 0.4, bcy, band * 0.7, kWhite);
+            left += band * 0.8;
+        }
+        words(cr, v.wf, v.look.words, (left + v.w - v.m - in) / 2, bcy, v.w - v.m - in - left - 6, band - 8, 36, 1, kWhite,
+              true);
+    }
+}
+
+// A button, or a key of the board (its sign large, in the middle).
+void paintButton(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    roundBody(cr, v.m, v.m, v.w - 2 * v.m, v.h - 2 * v.m, v.look.kind == "key" ? v.side * 0.2 : v.h * 0.3, v.c, v.line);
+    double left = v.m * 3;
+    if (v.glyph(0) && v.look.words.empty()) {
+        iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, (v.h - 2 * v.m) * 0.62, kWhite);
+    } else if (v.glyph(0)) {
+        const double r = (v.h - 2 * v.m) * 0.34, gcx = v.m + (v.h - 2 * v.m) * 0.5 + v.m;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, gcx, v.cy, r, 0, 2 * kPi);
+        source(cr, darker(v.c, 0.3), 0.55);
+        cairo_fill(cr);
+        iconGlyph(cr, v.icf, v.glyph(0), gcx, v.cy, r * 1.5, kWhite);
+        left = gcx + r + v.m;
+    }
+    const double right = v.w - v.m * 3;
+    if (v.look.kind == "key")
+        words(cr, v.wf, v.look.words, v.cx, v.cy, v.w * 0.8, v.h * 0.62, static_cast<int>(v.h * 0.5), 1, kWhite, true);
+    else
+        words(cr, v.wf, v.look.words, (left + right) / 2, v.cy, right - left, v.h * 0.62, static_cast<int>(v.h * 0.4), 2,
+              kWhite, true);
+    mark(cr, v.look.mark, v.cx, v.cy, v.side * 0.8, kGreen);
+}
+
+// A round icon, a marker (with a ring) or an achievement medal (its number on a ribbon).
+void paintDisc(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    const double r = v.side / 2 - v.m;
+    discBody(cr, v.cx, v.cy, r, v.c, v.line);
+    if (v.look.kind == "marker" || v.look.kind == "badge") {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, v.cx, v.cy, r * 0.8, 0, 2 * kPi);
+        source(cr, v.look.kind == "badge" ? lighter(v.c, 0.6) : kWhite, 0.85);
+        cairo_set_line_width(cr, std::max(1.5, r * 0.07));
+        cairo_stroke(cr);
+    }
+    if (v.look.kind == "badge" && !v.look.words.empty()) {
+        if (v.glyph(0)) iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy - r * 0.24, r * 0.9, kWhite);
+        // The number on a dark ribbon across the lower part, so it reads on the medal.
+        const double rh = r * 0.46;
+        roundRect(cr, v.cx - r * 0.92, v.cy + r * 0.2, r * 1.84, rh, rh * 0.3);
+        source(cr, darker(v.c, 0.45), 0.9);
+        cairo_fill(cr);
+        words(cr, v.wf, v.look.words, v.cx, v.cy + r * 0.2 + rh / 2, r * 1.7, rh - 2, static_cast<int>(rh * 0.85), 1,
+              kWhite, false);
+    } else {
+        if (v.glyph(0)) iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, r * (v.look.kind == "marker" ? 1.05 : 1.25), kWhite);
+        words(cr, v.wf, v.look.words, v.cx, v.cy, r * 1.3, r * 1.2, static_cast<int>(r * 0.9), 1, kWhite, true);
+    }
+    mark(cr, v.look.mark, v.cx, v.cy, r * 1.5, kGreen);
+}
+
+void paintSwitch(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    const double s = v.side - 2 * v.m, x = v.cx - s / 2, y = v.cy - s / 2;
+    if (v.look.mark == "tick") {
+        roundBody(cr, x, y, s, s, s * 0.22, v.c, v.line);
+        mark(cr, "tick", v.cx, v.cy, s * 0.85, kWhite);
+    } else {
+        // Empty: a pale box, sunk in (a shadow along its top), nothing inside.
+        roundRect(cr, x + v.line / 2, y + v.line / 2, s - v.line, s - v.line, s * 0.22);
+        source(cr, Rgb{0.93, 0.93, 0.93});
+        cairo_fill_preserve(cr);
+        source(cr, Rgb{0.45, 0.45, 0.47});
+        cairo_set_line_width(cr, v.line);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x + s * 0.22, y + v.line * 1.8);
+        cairo_line_to(cr, x + s * 0.78, y + v.line * 1.8);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.15);
+        cairo_set_line_width(cr, v.line);
+        cairo_stroke(cr);
+    }
+}
+
+void paintTag(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    roundRect(cr, v.m + v.line / 2, v.m + v.line / 2, v.w - 2 * v.m - v.line, v.h - 2 * v.m - v.line, (v.h - 2 * v.m) / 2);
+    source(cr, lighter(v.c, 0.8));
+    cairo_fill_preserve(cr);
+    source(cr, darker(v.c, 0.35));
+    cairo_set_line_width(cr, v.line);
+    cairo_stroke(cr);
+    // A state mark stands at the left end, the words on the rest.
+    const double markW = v.look.mark.empty() ? 0 : v.h;
+    words(cr, v.wf, v.look.words, v.cx + markW / 2, v.cy, v.w - v.h - markW, v.h * 0.7, static_cast<int>(v.h * 0.55), 1,
+          darker(v.c, 0.65), false);
+    mark(cr, v.look.mark, v.m + v.h * 0.55, v.cy, v.h * 0.9, darker(v.c, 0.3));
+}
+
+void paintPicture(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    // A card: its glyph large in the upper half, its words on a pale field below.
+    const double r = std::min(30.0, v.side * 0.1);
+    roundBody(cr, v.m, v.m, v.w - 2 * v.m, v.h - 2 * v.m, r, v.c, v.line);
+    // The field reaches close to the card's edge: an alert's message runs over it from
+    // near the picture's left.
+    const double in = v.line + 3;
+    const double fieldTop = v.look.words.empty() ? v.h * 0.58 : v.h * 0.5;
+    roundRect(cr, v.m + in, fieldTop, v.w - 2 * (v.m + in), v.h - v.m - in - fieldTop, r * 0.6);
+    source(cr, lighter(v.c, 0.88));
+    cairo_fill(cr);
+    const double gcy = (v.m + in + fieldTop) / 2;
+    const double gr = std::min((fieldTop - v.m - in) * 0.42, v.w * 0.3);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, v.cx, gcy, gr, 0, 2 * kPi);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
+    cairo_fill(cr);
+    if (v.glyph(0)) iconGlyph(cr, v.icf, v.glyph(0), v.cx, gcy, gr * 1.5, kWhite);
+    mark(cr, v.look.mark, v.cx + gr * 0.75, gcy + gr * 0.6, gr * 0.8, kGreen);
+    const double fh = v.h - v.m - in - fieldTop;
+    words(cr, v.wf, v.look.words, v.cx, fieldTop + fh / 2, v.w - 2 * (v.m + in) - 16, fh - 12, std::min(48, int(fh * 0.42)),
+          4, darker(v.c, 0.7), false);
+}
+
+// A ring of dots, the lit one moving on with the frame's place in its sheet.
+void paintSpinner(const Canvas& v) {
+    cairo_t* cr = v.cr;
+    const int dots = 8;
+    const int lit = static_cast<int>(std::lround(v.progress * (dots * 2 - 1))) % dots;
+    for (int i = 0; i < dots; ++i) {
+        const double a = 2 * kPi * i / dots - kPi / 2;
+        const double dx = v.cx + std::cos(a) * v.side * 0.34, dy = v.cy + std::sin(a) * v.side * 0.34;
+        const double dist = (lit - i + dots) % dots;
+        discBody(cr, dx, dy, v.side * 0.08, i == lit ? v.c : lighter(v.c, 0.5 + dist * 0.05), v.line * 0.5);
+    }
+    if (v.glyph(0)) iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, v.side * 0.32, v.c);
+}
+
 }  // namespace
 
 Painter::Painter() : fonts_(std::make_unique<Fonts>()) {
@@ -312,6 +537,10 @@ bool Painter::check(const Look& look, std::string& why) const {
             return false;
         }
     }
+    if (look.kind == "help" && !glyphs_.count("arrow_downward")) {
+        why = "the help page's arrows need the glyph \"arrow_downward\"";
+        return false;
+    }
     if (!look.words.empty() && !fonts_->words) {
         why = "words without a words font";
         return false;
@@ -325,197 +554,29 @@ bool Painter::check(const Look& look, std::string& why) const {
 
 std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int channels, double progress) const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    cairo_t* cr = cairo_create(surface);
-    const Rgb c = palette_.at(look.colour);
-    const std::vector<std::string> icons = split(look.icon, ',');
-    const auto glyph = [&](std::size_t i) { return i < icons.size() ? glyphs_.at(icons[i]) : 0u; };
-    FT_Face wf = fonts_->words, icf = fonts_->icons;
-    const double side = std::min(w, h);
-    const double m = std::max(1.0, std::round(side * 0.04));
-    const double line = std::clamp(side / 26, 1.5, 4.0);
-    const double cx = w / 2.0, cy = h / 2.0;
-    const std::string& k = look.kind;
-
-    if (k == "background" || k == "help") {
-        cairo_pattern_t* fill = cairo_pattern_create_linear(0, 0, 0, h);
-        const Rgb top = lighter(c, 0.3), bottom = darker(c, 0.15);
-        cairo_pattern_add_color_stop_rgb(fill, 0, top.r, top.g, top.b);
-        cairo_pattern_add_color_stop_rgb(fill, 1, bottom.r, bottom.g, bottom.b);
-        cairo_set_source(cr, fill);
-        cairo_paint(cr);
-        cairo_pattern_destroy(fill);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.06);
-        cairo_set_line_width(cr, 14);
-        for (double x = -h; x < w; x += 56) {
-            cairo_move_to(cr, x, h);
-            cairo_line_to(cr, x + h, 0);
-        }
-        cairo_stroke(cr);
-    }
-    if (k == "background") {
-        if (glyph(0)) iconGlyph(cr, icf, glyph(0), cx, cy, side * 0.7, kWhite, 0.1);
-    } else if (k == "help") {
-        // Title, then numbered steps with an arrow between each and the next, then the last
-        // line (how to go on) at the foot.
-        const std::vector<std::string> parts = split(look.words, '|');
-        const double band = h * 0.13;
-        words(cr, wf, parts.empty() ? "" : parts[0], cx, band * 0.6, w - 40, band, 44, 2, kWhite, true);
-        const std::size_t steps = parts.size() > 2 ? parts.size() - 2 : 0;
-        const double rowH = steps ? (h - band - h * 0.12) / steps : 0;
-        for (std::size_t i = 0; i < steps; ++i) {
-            const double top = band + rowH * i, cardH = rowH * 0.72;
-            roundRect(cr, 20, top, w - 40, cardH, 18);
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.92);
-            cairo_fill_preserve(cr);
-            source(cr, darker(c, 0.5));
-            cairo_set_line_width(cr, 3);
-            cairo_stroke(cr);
-            const double r = std::min(cardH * 0.34, 34.0), ncx = 24 + r + 10, ncy = top + cardH / 2;
-            discBody(cr, ncx, ncy, r, c, 2.5);
-            if (glyph(i)) iconGlyph(cr, icf, glyph(i), ncx, ncy, r * 1.25, kWhite);
-            const double textLeft = ncx + r + 12;
-            words(cr, wf, parts[i + 1], (textLeft + w - 32) / 2, ncy, w - 32 - textLeft, cardH - 8, 28, 3, kInk, false);
-            if (i + 1 < steps) iconGlyph(cr, icf, glyphs_.count("arrow_downward") ? glyphs_.at("arrow_downward") : 0,
-                                         cx, top + cardH + (rowH - cardH) / 2, rowH - cardH + 10, kWhite);
-        }
-        const double foot = h - h * 0.06;
-        words(cr, wf, parts.size() > 1 ? parts.back() : "", cx, foot, w - 40, h * 0.09, 30, 2, kWhite, true);
-    } else if (k == "panel") {
-        const double r = std::min(30.0, side * 0.1);
-        roundBody(cr, m, m, w - 2 * m, h - 2 * m, r, c, line);
-        const double band = look.words.empty() && !glyph(0) ? 0 : std::min(h * 0.2, 76.0);
-        const double in = line * 2 + side * 0.035;
-        roundRect(cr, m + in, m + in + band, w - 2 * (m + in), h - 2 * (m + in) - band, r * 0.6);
-        source(cr, lighter(c, 0.86));
-        cairo_fill_preserve(cr);
-        source(cr, darker(c, 0.35), 0.5);
-        cairo_set_line_width(cr, line * 0.6);
-        cairo_stroke(cr);
-        // A tall card also shows its glyph large, as an illustration, on its right, where
-        // a popup's own texts (on the left) leave room.
-        const double cardTop = m + in + band, cardH = h - 2 * (m + in) - band;
-        if (glyph(0) && cardH >= 300)
-            iconGlyph(cr, icf, glyph(0), w * 0.76, cardTop + cardH * 0.3, std::min(w * 0.34, cardH * 0.4), c, 0.8);
-        if (band > 0) {
-            const double bcy = m + in / 2 + band / 2;
-            double left = m + in + 6;
-            if (glyph(0)) {
-                iconGlyph(cr, icf, glyph(0), left + band * 0.4, bcy, band * 0.7, kWhite);
-                left += band * 0.8;
-            }
-            words(cr, wf, look.words, (left + w - m - in) / 2, bcy, w - m - in - left - 6, band - 8, 36, 1, kWhite,
-                  true);
-        }
-    } else if (k == "button" || k == "key") {
-        roundBody(cr, m, m, w - 2 * m, h - 2 * m, k == "key" ? side * 0.2 : h * 0.3, c, line);
-        double left = m * 3;
-        if (glyph(0) && look.words.empty()) {
-            iconGlyph(cr, icf, glyph(0), cx, cy, (h - 2 * m) * 0.62, kWhite);
-        } else if (glyph(0)) {
-            const double r = (h - 2 * m) * 0.34, gcx = m + (h - 2 * m) * 0.5 + m;
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, gcx, cy, r, 0, 2 * kPi);
-            source(cr, darker(c, 0.3), 0.55);
-            cairo_fill(cr);
-            iconGlyph(cr, icf, glyph(0), gcx, cy, r * 1.5, kWhite);
-            left = gcx + r + m;
-        }
-        const double right = w - m * 3;
-        if (k == "key")
-            words(cr, wf, look.words, cx, cy, w * 0.8, h * 0.62, static_cast<int>(h * 0.5), 1, kWhite, true);
-        else
-            words(cr, wf, look.words, (left + right) / 2, cy, right - left, h * 0.62, static_cast<int>(h * 0.4), 2,
-                  kWhite, true);
-        mark(cr, look.mark, cx, cy, side * 0.8, kGreen);
-    } else if (k == "icon" || k == "marker" || k == "badge") {
-        const double r = side / 2 - m;
-        discBody(cr, cx, cy, r, c, line);
-        if (k == "marker" || k == "badge") {
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, cy, r * 0.8, 0, 2 * kPi);
-            source(cr, k == "badge" ? lighter(c, 0.6) : kWhite, 0.85);
-            cairo_set_line_width(cr, std::max(1.5, r * 0.07));
-            cairo_stroke(cr);
-        }
-        if (k == "badge" && !look.words.empty()) {
-            if (glyph(0)) iconGlyph(cr, icf, glyph(0), cx, cy - r * 0.24, r * 0.9, kWhite);
-            // The number on a dark ribbon across the lower part, so it reads on the medal.
-            const double rh = r * 0.46;
-            roundRect(cr, cx - r * 0.92, cy + r * 0.2, r * 1.84, rh, rh * 0.3);
-            source(cr, darker(c, 0.45), 0.9);
-            cairo_fill(cr);
-            words(cr, wf, look.words, cx, cy + r * 0.2 + rh / 2, r * 1.7, rh - 2, static_cast<int>(rh * 0.85), 1,
-                  kWhite, false);
-        } else {
-            if (glyph(0)) iconGlyph(cr, icf, glyph(0), cx, cy, r * (k == "marker" ? 1.05 : 1.25), kWhite);
-            words(cr, wf, look.words, cx, cy, r * 1.3, r * 1.2, static_cast<int>(r * 0.9), 1, kWhite, true);
-        }
-        mark(cr, look.mark, cx, cy, r * 1.5, kGreen);
-    } else if (k == "switch") {
-        const double s = side - 2 * m, x = cx - s / 2, y = cy - s / 2;
-        if (look.mark == "tick") {
-            roundBody(cr, x, y, s, s, s * 0.22, c, line);
-            mark(cr, "tick", cx, cy, s * 0.85, kWhite);
-        } else {
-            // Empty: a pale box, sunk in (a shadow along its top), nothing inside.
-            roundRect(cr, x + line / 2, y + line / 2, s - line, s - line, s * 0.22);
-            source(cr, Rgb{0.93, 0.93, 0.93});
-            cairo_fill_preserve(cr);
-            source(cr, Rgb{0.45, 0.45, 0.47});
-            cairo_set_line_width(cr, line);
-            cairo_stroke(cr);
-            cairo_move_to(cr, x + s * 0.22, y + line * 1.8);
-            cairo_line_to(cr, x + s * 0.78, y + line * 1.8);
-            cairo_set_source_rgba(cr, 0, 0, 0, 0.15);
-            cairo_set_line_width(cr, line);
-            cairo_stroke(cr);
-        }
-    } else if (k == "tag") {
-        roundRect(cr, m + line / 2, m + line / 2, w - 2 * m - line, h - 2 * m - line, (h - 2 * m) / 2);
-        source(cr, lighter(c, 0.8));
-        cairo_fill_preserve(cr);
-        source(cr, darker(c, 0.35));
-        cairo_set_line_width(cr, line);
-        cairo_stroke(cr);
-        // A state mark stands at the left end, the words on the rest.
-        const double markW = look.mark.empty() ? 0 : h;
-        words(cr, wf, look.words, cx + markW / 2, cy, w - h - markW, h * 0.7, static_cast<int>(h * 0.55), 1,
-              darker(c, 0.65), false);
-        mark(cr, look.mark, m + h * 0.55, cy, h * 0.9, darker(c, 0.3));
-    } else if (k == "picture") {
-        // A card: its glyph large in the upper half, its words on a pale field below.
-        const double r = std::min(30.0, side * 0.1);
-        roundBody(cr, m, m, w - 2 * m, h - 2 * m, r, c, line);
-        // The field reaches close to the card's edge: an alert's message runs over it from
-        // near the picture's left.
-        const double in = line + 3;
-        const double fieldTop = look.words.empty() ? h * 0.58 : h * 0.5;
-        roundRect(cr, m + in, fieldTop, w - 2 * (m + in), h - m - in - fieldTop, r * 0.6);
-        source(cr, lighter(c, 0.88));
-        cairo_fill(cr);
-        const double gcy = (m + in + fieldTop) / 2;
-        const double gr = std::min((fieldTop - m - in) * 0.42, w * 0.3);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, cx, gcy, gr, 0, 2 * kPi);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.25);
-        cairo_fill(cr);
-        if (glyph(0)) iconGlyph(cr, icf, glyph(0), cx, gcy, gr * 1.5, kWhite);
-        mark(cr, look.mark, cx + gr * 0.75, gcy + gr * 0.6, gr * 0.8, kGreen);
-        const double fh = h - m - in - fieldTop;
-        words(cr, wf, look.words, cx, fieldTop + fh / 2, w - 2 * (m + in) - 16, fh - 12, std::min(48, int(fh * 0.42)),
-              4, darker(c, 0.7), false);
-    } else if (k == "spinner") {
-        const int dots = 8;
-        const int lit = static_cast<int>(std::lround(progress * (dots * 2 - 1))) % dots;
-        for (int i = 0; i < dots; ++i) {
-            const double a = 2 * kPi * i / dots - kPi / 2;
-            const double dx = cx + std::cos(a) * side * 0.34, dy = cy + std::sin(a) * side * 0.34;
-            const double dist = (lit - i + dots) % dots;
-            discBody(cr, dx, dy, side * 0.08, i == lit ? c : lighter(c, 0.5 + dist * 0.05), line * 0.5);
-        }
-        if (glyph(0)) iconGlyph(cr, icf, glyph(0), cx, cy, side * 0.32, c);
-    }
-    cairo_destroy(cr);
+    Canvas v{cairo_create(surface), look, palette_.at(look.colour)};
+    v.wf = fonts_->words;
+    v.icf = fonts_->icons;
+    for (const std::string& icon : split(look.icon, ',')) v.glyphs.push_back(glyphs_.at(icon));
+    const auto arrow = glyphs_.find("arrow_downward");
+    v.arrow = arrow == glyphs_.end() ? 0 : arrow->second;
+    v.w = w;
+    v.h = h;
+    v.side = std::min(w, h);
+    v.m = std::max(1.0, std::round(v.side * 0.04));
+    v.line = std::clamp(v.side / 26, 1.5, 4.0);
+    v.cx = w / 2.0;
+    v.cy = h / 2.0;
+    v.progress = progress;
+    static const std::map<std::string, void (*)(const Canvas&)> kPainters = {
+        {"background", paintBackground}, {"help", paintHelp},       {"panel", paintPanel},
+        {"button", paintButton},         {"key", paintButton},       {"icon", paintDisc},
+        {"marker", paintDisc},           {"badge", paintDisc},       {"switch", paintSwitch},
+        {"tag", paintTag},               {"picture", paintPicture},  {"spinner", paintSpinner},
+    };
+    if (look.kind == "help") paintBackground(v);
+    kPainters.at(look.kind)(v);
+    cairo_destroy(v.cr);
     cairo_surface_flush(surface);
 
     // Cairo keeps premultiplied native-order words; the image writers want RGB(A) bytes.
@@ -524,10 +585,10 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
     const int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            std::uint32_t v;
-            std::memcpy(&v, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
-            const unsigned a = v >> 24;
-            unsigned rgb[3] = {(v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff};
+            std::uint32_t argb;
+            std::memcpy(&argb, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, 4);
+            const unsigned a = argb >> 24;
+            unsigned rgb[3] = {(argb >> 16) & 0xff, (argb >> 8) & 0xff, argb & 0xff};
             unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * channels];
             for (int i = 0; i < 3; ++i) {
                 if (channels == 4)
