@@ -16,6 +16,7 @@
 //   texts <language> <text table plist>
 // A description is "key=value" words: look=<kind> colour=<palette name> [icon=<glyph>]
 // [text=<text key>] [words=<literal words, "_" for a space>] [mark=tick|cross|slash]
+// [slots=<x>:<y>,... (a background's empty places, y up from its bottom edge)]
 // (placeholder_art.h says what each kind draws). A line without one is a plain box in a
 // colour of its own. A path holding "{lang}" is one copy per language of the texts lines,
 // with "{lang}" replaced by the language and the words of "text=" taken from its table; a
@@ -256,7 +257,7 @@ struct Description {
 };
 
 bool isDescriptionWord(const std::string& word) {
-    static const char* kKeys[] = {"look=", "colour=", "icon=", "text=", "words=", "mark="};
+    static const char* kKeys[] = {"look=", "colour=", "icon=", "text=", "words=", "mark=", "slots="};
     return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return word.rfind(k, 0) == 0; });
 }
 
@@ -278,6 +279,19 @@ bool readDescription(std::istringstream& in, Description& d, std::vector<std::st
         if (key == "icon") d.look.icon = value;
         if (key == "mark") d.look.mark = value;
         if (key == "text") d.textKey = value;
+        if (key == "slots") {
+            std::istringstream places(value);
+            for (std::string place; std::getline(places, place, ',');) {
+                double x = 0, y = 0;
+                char colon = 0;
+                std::istringstream one(place);
+                if (!(one >> x >> colon >> y) || colon != ':' || !(one >> std::ws).eof()) {
+                    why = "a slot is x:y, not \"" + place + "\"";
+                    return false;
+                }
+                d.look.slots.emplace_back(x, y);
+            }
+        }
         if (key == "words") {
             d.look.words = value;
             std::replace(d.look.words.begin(), d.look.words.end(), '_', ' ');

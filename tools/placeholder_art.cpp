@@ -272,6 +272,7 @@ struct Canvas {
     FT_Face wf = nullptr, icf = nullptr;
     std::vector<unsigned> glyphs;  // of the look's icons, in order
     unsigned arrow = 0;            // the help page's arrow glyph; 0 for none
+    unsigned lock = 0;             // an empty slot's glyph; 0 for none
     int w = 0, h = 0;
     double side = 0, m = 0, line = 0, cx = 0, cy = 0;
     double progress = 1;
@@ -295,8 +296,18 @@ void paintBackground(const Canvas& v) {
         cairo_line_to(cr, x + v.h, 0);
     }
     cairo_stroke(cr);
-if (v.look.kind == "background" && v.glyph(0))
-    iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, v.side * 0.7, kWhite, 0.1);
+    if (v.look.kind == "background" && v.glyph(0))
+        iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, v.side * 0.7, kWhite, 0.1);
+    for (const auto& [x, y] : v.look.slots) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, v.h - y, 38, 0, 2 * kPi);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+        cairo_fill_preserve(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        iconGlyph(cr, v.icf, v.lock, x, v.h - y, 40, kWhite, 0.45);
+    }
 }
 
 void paintHelp(const Canvas& v) {
@@ -541,6 +552,10 @@ bool Painter::check(const Look& look, std::string& why) const {
         why = "the help page's arrows need the glyph \"arrow_downward\"";
         return false;
     }
+    if (!look.slots.empty() && (look.kind != "background" || !glyphs_.count("lock"))) {
+        why = "slots are a background's, drawn with the glyph \"lock\"";
+        return false;
+    }
     if (!look.words.empty() && !fonts_->words) {
         why = "words without a words font";
         return false;
@@ -560,6 +575,8 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
     for (const std::string& icon : split(look.icon, ',')) v.glyphs.push_back(glyphs_.at(icon));
     const auto arrow = glyphs_.find("arrow_downward");
     v.arrow = arrow == glyphs_.end() ? 0 : arrow->second;
+    const auto lock = glyphs_.find("lock");
+    v.lock = lock == glyphs_.end() ? 0 : lock->second;
     v.w = w;
     v.h = h;
     v.side = std::min(w, h);

@@ -8,12 +8,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace art {
 
 // What one picture shows. `kind` picks the layout:
-//   background  the whole picture, square corners, a faint glyph as a watermark
+//   background  the whole picture, square corners, a faint glyph as a watermark (and its
+//               slots, when given)
 //   panel       a window or card; words, when given, as its title at the top, and on a
 //               tall card its glyph large on the right
 //   button      a rounded bar: the glyph on its left, the words on the rest
@@ -32,6 +34,10 @@ struct Look {
     std::string icon;    // a name of the glyph table; "" for none
     std::string words;   // UTF-8; "" for none
     std::string mark;    // "tick", "cross", "slash" or ""
+    // Places (x, y up from the bottom edge, as layouts give them) where the screen puts
+    // pictures of its own over a background: each is drawn as an empty, locked slot, so
+    // a player sees what is not there yet.
+    std::vector<std::pair<double, double>> slots;
 };
 
 struct Rgb {

@@ -266,7 +266,7 @@ const char* const kRecursos =
     "texts en textos_en.plist\n"
     "colour green 3aa84c\ncolour red d9463b\ncolour grey 8c9096\ncolour gold e8b520\n"
     "glyph person e7fd\nglyph favorite e87d\nglyph favorite_border e87e\nglyph volume_up e050\n"
-    "glyph volume_off e04f\nglyph check e5ca\nglyph star e838\nglyph arrow_downward e5db\n";
+    "glyph volume_off e04f\nglyph check e5ca\nglyph star e838\nglyph arrow_downward e5db\nglyph lock e897\n";
 
 void escribirTabla(const std::string& fichero, const std::string& pares) {
     std::ofstream(fichero) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
@@ -375,6 +375,8 @@ TEST_F(PlaceholdersDrawnTest, StatesAPlayerMustTellApartDifferWhereTheirMarkIs) 
          "look=marker colour=grey icon=person mark=cross", 80, 20, 60, 600},
         {"the sound on and off", "look=icon colour=green icon=volume_up",
          "look=icon colour=grey icon=volume_off mark=slash", 80, 20, 60, 600},
+        {"a page with an empty slot and one without", "look=background colour=green slots=60:60",
+         "look=background colour=green", 120, 30, 90, 600},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.que);
@@ -435,6 +437,8 @@ TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLangua
         {"image img/x.png 30 30 look=icon colour=green mark=estrella", "unknown mark"},
         {"image img/x.png 30 30 colour=green", "without look="},
         {"image img/x.png 30 30 look=icon colour=green suelta", "not key=value"},
+        {"image img/x.png 30 30 look=icon colour=green slots=10:10", "slots are a background's"},
+        {"image img/x.jpg 30 30 look=background colour=green slots=10-10", "a slot is x:y"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linea);
