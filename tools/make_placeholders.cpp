@@ -1,26 +1,43 @@
-// Writes a plain placeholder image for each line of the placeholder manifest, so that
-// sprites in the headless engine get the sizes the real art has, and a short tone for each
-// sound the game plays.
+// Writes a placeholder image for each line of the placeholder manifest, so that sprites
+// in the headless engine get the sizes the real art has, and a short tone for each sound
+// the game plays.
 //
 //   make_placeholders <manifest> <package dir> [<art dir>]
 //
 // Manifest lines (blank lines and lines starting with # are skipped):
-//   image <path> <width> <height>
-//   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height>
-//   frames <plist path> <frame width> <frame height> <frame name>[=<label>]...
+//   image <path> <width> <height> [<description>]
+//   sheet <plist path> <frame pattern with %d> <first> <last> <frame width> <frame height> [<description>]
+//   frames <plist path> <frame width> <frame height> [<description>] <frame name>[=<label>]...
 //   sound <path> <milliseconds> <hertz>
-// "sound" writes a tone of that length and pitch as 16-bit mono WAV data under the path as
-// given, whatever its extension says (players read a file by its contents). "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
+// and the drawing resources that descriptions name (paths relative to the manifest's folder):
+//   font words|icons <font file>
+//   colour <name> <rrggbb>
+//   glyph <name> <code point in hex>
+//   texts <language> <text table plist>
+// A description is "key=value" words: look=<kind> colour=<palette name> [icon=<glyph>]
+// [text=<text key>] [words=<literal words, "_" for a space>] [mark=tick|cross|slash]
+// [slots=<x>:<y>,... (a background's empty places, y up from its bottom edge)]
+// (placeholder_art.h says what each kind draws). A line without one is a plain box in a
+// colour of its own. A path holding "{lang}" is one copy per language of the texts lines,
+// with "{lang}" replaced by the language and the words of "text=" taken from its table; a
+// text key missing from a table is refused, so every picture's words exist in each
+// language. "sound" writes a tone of that length and pitch as 16-bit mono WAV data under
+// the path as given, whatever its extension says (players read a file by its contents).
+// "sheet" adds numbered frames, "frames" frames by name; every line naming the same plist
 // adds to one sheet, in the order given, so a sheet can mix frame sizes. A sheet's frames
-// are laid out in rows of its texture "<plist name>.png", each frame in a colour of its
-// own. A frame given as "name=label" has the label drawn in its middle (up to 8
-// printable ASCII characters), for art whose text is part of the picture, such as the
-// board's keys: without it a player could not tell one key from another. A path that exists under the art dir is real art, which the build copies into the
-// package itself: no placeholder is written for it. Every other file is made in memory
-// and written only when its bytes differ from the package's, so an unchanged package is
-// left untouched and a hand-edited placeholder is put back.
+// are laid out in rows of its texture "<plist name>.png"; a numbered frame's description
+// is drawn at its place in the run (a spinner's lit dot moves on). A frame given as
+// "name=label" carries the label as its words (up to 8 printable ASCII characters), for
+// art whose text is part of the picture, such as the board's keys. A path that exists
+// under the art dir is real art, which the build copies into the package itself: no
+// placeholder is written for it. Every other file is made in memory and written only when
+// its bytes differ from the package's, so an unchanged package is left untouched and a
+// hand-edited placeholder is put back.
 #include <stb/stb_easy_font.h>
 #include <stb/stb_image_write.h>
+#include <pugixml.hpp>
+
+#include "placeholder_art.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +218,9 @@ struct Frame {
     int width = 0;
     int height = 0;
     std::string label;  // drawn in its middle; empty: none
+    bool described = false;  // drawn from `look`, else a plain box
+    art::Look look;
+    double progress = 1;  // its place in its run of numbered frames
     int x = 0;  // place in the texture, set by layOut
     int y = 0;
 };
@@ -212,6 +232,14 @@ struct Sheet {
     int height = 0;
 };
 
+// What the manifest's resource lines gave, and the pictures' descriptions are drawn with.
+struct Drawing {
+    fs::path base;  // the manifest's folder
+    art::Painter painter;
+    std::vector<std::string> languages;  // in the order of the texts lines
+    std::map<std::string, std::map<std::string, std::string>> texts;
+};
+
 bool sizeOk(int w, int h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
 
 // A label is a few printable ASCII characters.
@@ -220,9 +248,85 @@ bool labelOk(const std::string& label) {
            std::all_of(label.begin(), label.end(), [](char c) { return c > ' ' && c < 127; });
 }
 
+// A description: the key=value words of a line. `frameNames` collects the other words
+// (a frames line's names); where none are wanted, any other word is refused.
+struct Description {
+    bool any = false;
+    art::Look look;
+    std::string textKey;
+};
+
+bool isDescriptionWord(const std::string& word) {
+    static const char* kKeys[] = {"look=", "colour=", "icon=", "text=", "words=", "mark=", "slots="};
+    return std::any_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return word.rfind(k, 0) == 0; });
+}
+
+bool readDescription(std::istringstream& in, Description& d, std::vector<std::string>* frameNames, std::string& why) {
+    for (std::string word; in >> word;) {
+        if (!isDescriptionWord(word)) {
+            if (frameNames) {
+                frameNames->push_back(word);
+                continue;
+            }
+            why = "\"" + word + "\" is not key=value";
+            return false;
+        }
+        const std::size_t eq = word.find('=');
+        const std::string key = word.substr(0, eq), value = word.substr(eq + 1);
+        d.any = true;
+        if (key == "look") d.look.kind = value;
+        if (key == "colour") d.look.colour = value;
+        if (key == "icon") d.look.icon = value;
+        if (key == "mark") d.look.mark = value;
+        if (key == "text") d.textKey = value;
+        if (key == "slots") {
+            std::istringstream places(value);
+            for (std::string place; std::getline(places, place, ',');) {
+                double x = 0, y = 0;
+                char colon = 0;
+                std::istringstream one(place);
+                if (!(one >> x >> colon >> y) || colon != ':' || !(one >> std::ws).eof()) {
+                    why = "a slot is x:y, not \"" + place + "\"";
+                    return false;
+                }
+                d.look.slots.emplace_back(x, y);
+            }
+        }
+        if (key == "words") {
+            d.look.words = value;
+            std::replace(d.look.words.begin(), d.look.words.end(), '_', ' ');
+        }
+    }
+    if (d.any && d.look.kind.empty()) {
+        why = "a description without look=";
+        return false;
+    }
+    return true;
+}
+
+// The look's words in `language` ("" for the one copy of a path without "{lang}").
+bool wordsIn(const Drawing& drawing, const Description& d, const std::string& language, art::Look& look,
+             std::string& why) {
+    look = d.look;
+    if (d.textKey.empty()) return true;
+    if (language.empty()) {
+        why = "text=" + d.textKey + " on a path without {lang}";
+        return false;
+    }
+    const auto& table = drawing.texts.at(language);
+    const auto t = table.find(d.textKey);
+    if (t == table.end()) {
+        why = "the " + language + " text table has no key \"" + d.textKey + "\"";
+        return false;
+    }
+    look.words = t->second;
+    return true;
+}
+
 // Adds a frame ("name" or "name=label"); false (with the reason) for a name the sheet has
 // already, a bad label or too many frames.
-bool addFrame(Sheet& sheet, const std::string& token, int w, int h, std::string& why) {
+bool addFrame(Sheet& sheet, const std::string& token, int w, int h, const Description& d, double progress,
+              std::string& why) {
     const std::size_t eq = token.find('=');
     const std::string name = token.substr(0, eq);
     const std::string label = eq == std::string::npos ? "" : token.substr(eq + 1);
@@ -242,7 +346,9 @@ bool addFrame(Sheet& sheet, const std::string& token, int w, int h, std::string&
         why = "too many frames in one sheet";
         return false;
     }
-    sheet.frames.push_back(Frame{name, w, h, label});
+    Frame f{name, w, h, label, d.any, d.look, progress};
+    if (f.described && !label.empty()) f.look.words = label;
+    sheet.frames.push_back(f);
     return true;
 }
 
@@ -266,11 +372,16 @@ bool layOut(Sheet& sheet) {
     return sizeOk(sheet.width, sheet.height);
 }
 
-std::vector<unsigned char> sheetPixels(const Sheet& sheet) {
+std::vector<unsigned char> sheetPixels(const Sheet& sheet, const art::Painter& painter) {
     std::vector<unsigned char> px(static_cast<std::size_t>(sheet.width) * sheet.height * 4, 0);
     for (const Frame& f : sheet.frames) {
-        auto one = pixels(f.width, f.height, f.name, 4);
-        if (!f.label.empty()) drawLabel(one, f.width, f.height, 4, f.name, f.label);
+        std::vector<unsigned char> one;
+        if (f.described) {
+            one = painter.draw(f.look, f.width, f.height, 4, f.progress);
+        } else {
+            one = pixels(f.width, f.height, f.name, 4);
+            if (!f.label.empty()) drawLabel(one, f.width, f.height, 4, f.name, f.label);
+        }
         for (int row = 0; row < f.height; ++row)
             std::copy_n(&one[static_cast<std::size_t>(row) * f.width * 4], static_cast<std::size_t>(f.width) * 4,
                         &px[(static_cast<std::size_t>(f.y + row) * sheet.width + f.x) * 4]);
@@ -278,11 +389,12 @@ std::vector<unsigned char> sheetPixels(const Sheet& sheet) {
     return px;
 }
 
-bool writeSheet(const fs::path& out, const std::string& plist, const Sheet& sheet, const fs::path& art) {
+bool writeSheet(const fs::path& out, const std::string& plist, const Sheet& sheet, const fs::path& art,
+                const art::Painter& painter) {
     fs::path texture = plist;
     texture.replace_extension(".png");
     if (!isArt(art, texture.string()) &&
-        !writeImage(out / texture, sheet.width, sheet.height, sheetPixels(sheet), 4))
+        !writeImage(out / texture, sheet.width, sheet.height, sheetPixels(sheet, painter), 4))
         return false;
     if (isArt(art, plist)) return true;
     std::ostringstream f;
@@ -306,15 +418,100 @@ bool writeSheet(const fs::path& out, const std::string& plist, const Sheet& shee
     return writeIfDifferent(out / plist, f.str());
 }
 
+// A text table: a plist whose dict maps keys to strings.
+bool readTexts(const fs::path& path, std::map<std::string, std::string>& out, std::string& why) {
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str())) {
+        why = "cannot read the text table " + path.string();
+        return false;
+    }
+    for (pugi::xml_node k = doc.child("plist").child("dict").child("key"); k; k = k.next_sibling("key"))
+        out[k.text().get()] = k.next_sibling().text().get();
+    return true;
+}
+
+unsigned long hexNumber(const std::string& text, bool& ok) {
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
+    ok = !text.empty() && end && *end == '\0';
+    return v;
+}
+
+// The resource lines: fonts, palette, glyphs, text tables.
+bool readResource(std::istringstream& in, const std::string& kind, Drawing& drawing, std::string& why) {
+    std::string a, b;
+    if (!(in >> a >> b)) return false;
+    bool ok = false;
+    if (kind == "font") {
+        const fs::path file = drawing.base / b;
+        if (a == "words") return drawing.painter.setWordsFont(file.string(), why);
+        if (a == "icons") return drawing.painter.setIconFont(file.string(), why);
+        why = "a font is words or icons";
+        return false;
+    }
+    if (kind == "colour") {
+        const unsigned long v = hexNumber(b, ok);
+        if (!ok || b.size() != 6) return false;
+        drawing.painter.setColour(a, {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0});
+        return true;
+    }
+    if (kind == "glyph") {
+        const unsigned long v = hexNumber(b, ok);
+        if (!ok || v == 0 || v > 0x10ffff) return false;
+        drawing.painter.setGlyph(a, static_cast<unsigned>(v));
+        return true;
+    }
+    if (kind == "texts") {
+        if (drawing.texts.count(a)) {
+            why = "two text tables for " + a;
+            return false;
+        }
+        drawing.languages.push_back(a);
+        return readTexts(drawing.base / b, drawing.texts[a], why);
+    }
+    return false;
+}
+
+// One image line: the picture, once, or once per language where its path holds "{lang}".
+bool makeImage(std::istringstream& in, const fs::path& out, const fs::path& art, const Drawing& drawing,
+               std::string& why) {
+    std::string path;
+    int w = 0, h = 0;
+    Description d;
+    if (!(in >> path >> w >> h) || !sizeOk(w, h) || !readDescription(in, d, nullptr, why)) return false;
+    if (d.any && !drawing.painter.check(d.look, why)) return false;
+    const std::size_t at = path.find("{lang}");
+    if (at != std::string::npos && drawing.languages.empty()) {
+        why = "{lang} without texts lines";
+        return false;
+    }
+    const std::vector<std::string> languages =
+        at == std::string::npos ? std::vector<std::string>{""} : drawing.languages;
+    for (const std::string& language : languages) {
+        const std::string one = at == std::string::npos ? path : path.substr(0, at) + language + path.substr(at + 6);
+        art::Look look;
+        if (!wordsIn(drawing, d, language, look, why)) return false;
+        // A copy in the shared image folder (from an older package) would come first in the
+        // resource order and hide the language copies.
+        if (at != std::string::npos && isArt(art, "img/" + fs::path(one).filename().string()) == false) {
+            std::error_code ec;
+            fs::remove(out / "img" / fs::path(one).filename(), ec);
+        }
+        if (isArt(art, one)) continue;
+        const int channels = fs::path(one).extension() == ".png" ? 4 : 3;
+        const std::vector<unsigned char> px = d.any ? drawing.painter.draw(look, w, h, channels) : pixels(w, h, one, 3);
+        if (!writeImage(out / one, w, h, px, d.any ? channels : 3)) return false;
+    }
+    return true;
+}
+
 // One manifest line; false (with the reason) when it cannot be made.
 bool readLine(std::istringstream& in, const std::string& kind, const fs::path& out, const fs::path& art,
-              std::vector<std::string>& order, std::map<std::string, Sheet>& sheets, std::string& why) {
-    if (kind == "image") {
-        std::string path;
-        int w = 0, h = 0;
-        if (!(in >> path >> w >> h) || !sizeOk(w, h)) return false;
-        return isArt(art, path) || writeImage(out / path, w, h, pixels(w, h, path, 3), 3);
-    }
+              Drawing& drawing, std::vector<std::string>& order, std::map<std::string, Sheet>& sheets,
+              std::string& why) {
+    if (kind == "font" || kind == "colour" || kind == "glyph" || kind == "texts")
+        return readResource(in, kind, drawing, why);
+    if (kind == "image") return makeImage(in, out, art, drawing, why);
     if (kind == "sound") {
         std::string path;
         int ms = 0, hz = 0;
@@ -324,28 +521,32 @@ bool readLine(std::istringstream& in, const std::string& kind, const fs::path& o
     if (kind == "sheet") {
         std::string plist, pattern;
         int first = 0, last = -1, w = 0, h = 0;
+        Description d;
         if (!(in >> plist >> pattern >> first >> last >> w >> h) || !validPattern(pattern) || first < 0 ||
-            last < first || last - first >= 1024 || !sizeOk(w, h))
+            last < first || last - first >= 1024 || !sizeOk(w, h) || !readDescription(in, d, nullptr, why))
             return false;
+        if (d.any && (!drawing.painter.check(d.look, why) || !wordsIn(drawing, d, "", d.look, why))) return false;
         if (!sheets.count(plist)) order.push_back(plist);
         Sheet& sheet = sheets[plist];
-        for (int i = first; i <= last; ++i)
-            if (!addFrame(sheet, frameName(pattern, i), w, h, why)) return false;
+        for (int i = first; i <= last; ++i) {
+            const double progress = last == first ? 1.0 : static_cast<double>(i - first) / (last - first);
+            if (!addFrame(sheet, frameName(pattern, i), w, h, d, progress, why)) return false;
+        }
         return true;
     }
     if (kind == "frames") {
-        std::string plist, name;
+        std::string plist;
         int w = 0, h = 0;
-        if (!(in >> plist >> w >> h) || !sizeOk(w, h)) return false;
+        Description d;
+        std::vector<std::string> names;
+        if (!(in >> plist >> w >> h) || !sizeOk(w, h) || !readDescription(in, d, &names, why)) return false;
+        if (d.any && (!drawing.painter.check(d.look, why) || !wordsIn(drawing, d, "", d.look, why))) return false;
         if (!sheets.count(plist)) order.push_back(plist);
         Sheet& sheet = sheets[plist];
-        bool any = false;
-        while (in >> name) {
-            if (!addFrame(sheet, name, w, h, why)) return false;
-            any = true;
-        }
-        if (!any) why = "no frame names";
-        return any;
+        for (const std::string& name : names)
+            if (!addFrame(sheet, name, w, h, d, 1, why)) return false;
+        if (names.empty()) why = "no frame names";
+        return !names.empty();
     }
     why = "unknown kind \"" + kind + "\"";
     return false;
@@ -365,6 +566,8 @@ int main(int argc, char** argv) {
     }
     fs::path out = argv[2];
     fs::path art = argc == 4 ? fs::path(argv[3]) : fs::path();
+    Drawing drawing;
+    drawing.base = fs::path(argv[1]).parent_path();
     std::vector<std::string> order;
     std::map<std::string, Sheet> sheets;
     std::string line;
@@ -375,7 +578,7 @@ int main(int argc, char** argv) {
         std::string kind;
         if (!(in >> kind) || kind[0] == '#') continue;
         std::string why;
-        if (!readLine(in, kind, out, art, order, sheets, why)) {
+        if (!readLine(in, kind, out, art, drawing, order, sheets, why)) {
             std::cerr << argv[1] << ":" << lineNo << ": cannot make: " << line << (why.empty() ? "" : " (" + why + ")")
                       << "\n";
             return 1;
@@ -383,7 +586,7 @@ int main(int argc, char** argv) {
     }
     for (const std::string& plist : order) {
         Sheet& sheet = sheets[plist];
-        if (!layOut(sheet) || !writeSheet(out, plist, sheet, art)) {
+        if (!layOut(sheet) || !writeSheet(out, plist, sheet, art, drawing.painter)) {
             std::cerr << argv[1] << ": cannot make the sheet " << plist << "\n";
             return 1;
         }

@@ -2,7 +2,8 @@
 // laid out without overlap, each frame in a colour of its own and found by name through
 // the engine's frame cache; tones for sounds; real art left to the build and every other
 // file made anew when its bytes differ; and manifest lines it cannot make refused with
-// their line number.
+// their line number; drawn pictures of every kind, the same bytes for the same line, the
+// states a player must tell apart drawn apart, and words in each language's copy.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -251,4 +253,196 @@ TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
     for (int i = 0; i < 3; ++i) alta += "frames img/alta.plist 4000 3000 f" + std::to_string(i) + ".png\n";
     EXPECT_NE(run(alta), 0);
     EXPECT_NE(printed.find("cannot make the sheet img/alta.plist"), std::string::npos) << printed;
+}
+
+namespace {
+
+// What a description is drawn with: the build's own fonts (Debian packages), a palette
+// and the glyphs the cases name; the text tables are the test's own.
+const char* const kRecursos =
+    "font words /usr/share/fonts/truetype/roboto/unhinted/RobotoCondensed-Bold.ttf\n"
+    "font icons /usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf\n"
+    "texts es textos_es.plist\n"
+    "texts en textos_en.plist\n"
+    "colour green 3aa84c\ncolour red d9463b\ncolour grey 8c9096\ncolour gold e8b520\n"
+    "glyph person e7fd\nglyph favorite e87d\nglyph favorite_border e87e\nglyph volume_up e050\n"
+    "glyph volume_off e04f\nglyph check e5ca\nglyph star e838\nglyph arrow_downward e5db\nglyph lock e897\n";
+
+void escribirTabla(const std::string& fichero, const std::string& pares) {
+    std::ofstream(fichero) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                           << pares << "</dict>\n</plist>\n";
+}
+
+// How many pixels of two pictures of one size differ by more than `tolerance` on some
+// channel, inside the box (x0, y0)-(x1, y1).
+int distintos(const testkit::Shot& a, const testkit::Shot& b, int x0, int y0, int x1, int y1, int tolerance = 40) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const eng::Color4B p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(p.r - q.r) > tolerance || std::abs(p.g - q.g) > tolerance || std::abs(p.b - q.b) > tolerance ||
+                std::abs(p.a - q.a) > tolerance)
+                ++n;
+        }
+    return n;
+}
+
+class PlaceholdersDrawnTest : public PlaceholdersTest {
+protected:
+    void SetUp() override {
+        PlaceholdersTest::SetUp();
+        escribirTabla(writablePath() + "textos_es.plist",
+                      "<key>bien</key><string>¡Bien hecho!</string>\n"
+                      "<key>pasos</key><string>Título|Uno|Dos|Toca</string>\n");
+        escribirTabla(writablePath() + "textos_en.plist",
+                      "<key>bien</key><string>Well done!</string>\n"
+                      "<key>pasos</key><string>Title|One|Two|Tap</string>\n");
+    }
+    int dibujar(const std::string& lineas) { return run(std::string(kRecursos) + lineas); }
+    // A PNG or JPEG picture of the package, at its size (empty when it has another).
+    testkit::Shot leer(const std::string& fichero, int w, int h) {
+        testkit::Shot shot;
+        int ancho = 0, alto = 0, n = 0;
+        unsigned char* px = stbi_load((out() + fichero).c_str(), &ancho, &alto, &n, 4);
+        if (px && ancho == w && alto == h) {
+            shot.width = w;
+            shot.height = h;
+            shot.rgba.assign(px, px + static_cast<std::size_t>(w) * h * 4);
+        }
+        stbi_image_free(px);
+        return shot;
+    }
+};
+
+}  // namespace
+
+TEST_F(PlaceholdersDrawnTest, EveryKindDrawsItsPictureAtItsSizeTheSameBytesEachTime) {
+    struct Caso {
+        const char* linea;
+        const char* fichero;
+        int ancho, alto;
+    };
+    const Caso casos[] = {
+        {"image img/fondo.jpg 120 200 look=background colour=green icon=star", "img/fondo.jpg", 120, 200},
+        {"image img/panel.png 200 150 look=panel colour=green icon=star words=Panel", "img/panel.png", 200, 150},
+        {"image img/boton.png 190 70 look=button colour=red icon=person words=Play", "img/boton.png", 190, 70},
+        {"image img/icono.png 90 90 look=icon colour=gold icon=star", "img/icono.png", 90, 90},
+        {"image img/marca.png 80 80 look=marker colour=grey icon=person mark=cross", "img/marca.png", 80, 80},
+        {"image img/medalla.png 90 90 look=badge colour=gold icon=star words=10K", "img/medalla.png", 90, 90},
+        {"image img/caja.png 60 60 look=switch colour=green mark=tick", "img/caja.png", 60, 60},
+        {"image img/etiqueta.png 160 34 look=tag colour=gold words=500", "img/etiqueta.png", 160, 34},
+        {"image img/cuadro.png 300 300 look=picture colour=green icon=check words=Right", "img/cuadro.png", 300, 300},
+        {"image img/ayuda.png 240 400 look=help colour=green icon=person,star words=T|One|Two|Tap", "img/ayuda.png",
+         240, 400},
+        {"image img/tecla.png 44 58 look=key colour=grey words=Q", "img/tecla.png", 44, 58},
+        {"sheet img/giro.plist giro_%d.png 1 4 50 50 look=spinner colour=green", "img/giro.png", 200, 50},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linea);
+        ASSERT_EQ(dibujar(std::string(c.linea) + "\n"), 0) << printed;
+        EXPECT_EQ(sizeOf(out() + c.fichero), std::make_pair(c.ancho, c.alto));
+        const std::string primera = ScratchDir::read(out() + c.fichero);
+        // Something is drawn: the middle row holds more than one colour.
+        const testkit::Shot png = leer(c.fichero, c.ancho, c.alto);
+        ASSERT_FALSE(png.empty());
+        std::set<std::uint32_t> colores;
+        for (int x = 0; x < c.ancho; ++x) {
+            const eng::Color4B p = png.pixel(x, c.alto / 2);
+            colores.insert(static_cast<std::uint32_t>(p.r) << 24 | p.g << 16 | p.b << 8 | p.a);
+        }
+        EXPECT_GT(colores.size(), 3u);
+        // The same line again, into a package without it, makes the same bytes.
+        std::filesystem::remove_all(out());
+        ASSERT_EQ(dibujar(std::string(c.linea) + "\n"), 0) << printed;
+        EXPECT_EQ(ScratchDir::read(out() + c.fichero), primera);
+    }
+}
+
+TEST_F(PlaceholdersDrawnTest, StatesAPlayerMustTellApartDifferWhereTheirMarkIs) {
+    struct Caso {
+        const char* que;
+        const char* uno;
+        const char* otro;
+        int lado;
+        int desde, hasta;  // the box where they differ: the mark's, in the middle
+        int minimo;        // pixels
+    };
+    const Caso casos[] = {
+        {"a switch on and off", "look=switch colour=green mark=tick", "look=switch colour=grey", 60, 15, 45, 300},
+        {"a life kept and lost", "look=marker colour=red icon=favorite", "look=marker colour=grey icon=favorite_border",
+         40, 12, 28, 100},
+        {"a ladder marker open and beaten", "look=marker colour=gold icon=person",
+         "look=marker colour=grey icon=person mark=cross", 80, 20, 60, 600},
+        {"the sound on and off", "look=icon colour=green icon=volume_up",
+         "look=icon colour=grey icon=volume_off mark=slash", 80, 20, 60, 600},
+        {"a page with an empty slot and one without", "look=background colour=green slots=60:60",
+         "look=background colour=green", 120, 30, 90, 600},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        const std::string lado = " " + std::to_string(c.lado) + " " + std::to_string(c.lado) + " ";
+        ASSERT_EQ(dibujar("image img/uno.png" + lado + c.uno + "\nimage img/otro.png" + lado + c.otro + "\n"), 0)
+            << printed;
+        const testkit::Shot uno = leer("img/uno.png", c.lado, c.lado), otro = leer("img/otro.png", c.lado, c.lado);
+        ASSERT_FALSE(uno.empty());
+        ASSERT_FALSE(otro.empty());
+        EXPECT_GT(distintos(uno, otro, c.desde, c.desde, c.hasta, c.hasta), c.minimo);
+    }
+    // The tick itself: white strokes across the middle of the switch that is on, none on
+    // the one that is off (its box is one pale colour inside).
+    ASSERT_EQ(dibujar("image img/si.png 60 60 look=switch colour=green mark=tick\n"
+                      "image img/no.png 60 60 look=switch colour=green\n"),
+              0)
+        << printed;
+    const testkit::Shot si = leer("img/si.png", 60, 60), no = leer("img/no.png", 60, 60);
+    EXPECT_GT(si.count(eng::Color3B::WHITE, 20, eng::Rect(15, 15, 30, 30)), 40u);
+    EXPECT_EQ(distintos(no, no, 0, 0, 60, 60), 0);
+    const eng::Color4B centro = no.pixel(30, 30);
+    for (const auto& [x, y] : {std::pair{20, 35}, std::pair{30, 40}, std::pair{42, 22}})
+        EXPECT_EQ(no.pixel(x, y), centro) << x << ", " << y;
+}
+
+TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLanguagesWords) {
+    ASSERT_EQ(dibujar("image {lang}/bien.png 300 300 look=picture colour=green icon=check text=bien\n"
+                      "image {lang}/ayuda.jpg 240 400 look=help colour=green icon=person,star text=pasos\n"),
+              0)
+        << printed;
+    for (const char* f : {"bien.png", "ayuda.jpg"}) {
+        SCOPED_TRACE(f);
+        EXPECT_FALSE(std::filesystem::exists(out() + "img/" + f)) << "a shared copy would hide the language's";
+        const auto tamano = sizeOf(out() + "es/" + f);
+        ASSERT_NE(tamano.first, 0);
+        EXPECT_EQ(sizeOf(out() + "en/" + f), tamano);
+        const testkit::Shot es = leer(std::string("es/") + f, tamano.first, tamano.second);
+        const testkit::Shot en = leer(std::string("en/") + f, tamano.first, tamano.second);
+        EXPECT_GT(distintos(es, en, 0, 0, tamano.first, tamano.second), 100) << "the words do not differ";
+    }
+    // A shared copy left by an older package goes, so the lookup by name finds the language's.
+    std::filesystem::create_directories(out() + "img");
+    std::ofstream(out() + "img/bien.png") << "old";
+    ASSERT_EQ(dibujar("image {lang}/bien.png 300 300 look=picture colour=green icon=check text=bien\n"), 0) << printed;
+    EXPECT_FALSE(std::filesystem::exists(out() + "img/bien.png"));
+
+    // What a description cannot draw is refused with its reason.
+    struct Caso {
+        const char* linea;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"image {lang}/x.png 30 30 look=picture colour=green text=falta", "no key \"falta\""},
+        {"image img/x.png 30 30 look=picture colour=green text=bien", "without {lang}"},
+        {"image img/x.png 30 30 look=cohete colour=green", "unknown look"},
+        {"image img/x.png 30 30 look=icon colour=violeta", "not in the palette"},
+        {"image img/x.png 30 30 look=icon colour=green icon=nada", "not in the glyph table"},
+        {"image img/x.png 30 30 look=icon colour=green mark=estrella", "unknown mark"},
+        {"image img/x.png 30 30 colour=green", "without look="},
+        {"image img/x.png 30 30 look=icon colour=green suelta", "not key=value"},
+        {"image img/x.png 30 30 look=icon colour=green slots=10:10", "slots are a background's"},
+        {"image img/x.jpg 30 30 look=background colour=green slots=10-10", "a slot is x:y"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linea);
+        EXPECT_NE(dibujar(std::string(c.linea) + "\n"), 0);
+        EXPECT_NE(printed.find(c.motivo), std::string::npos) << printed;
+    }
 }

@@ -465,6 +465,21 @@ TEST_F(RenderTest, EditBoxesShowTheirBackgroundAndText) {
     EXPECT_NEAR(text.getMidY(), 125, 6);
 }
 
+TEST_F(RenderTest, AnEditBoxBackgroundIsANineSliceItsEdgesKeepTheirWidth) {
+    // The image's left third red, the rest blue: stretched over a box ten times as wide,
+    // the red edge keeps its 10 points instead of growing to 100.
+    eng::EditBox* box =
+        eng::EditBox::create(eng::Size(300, 60), image("nueve.png", 30, 30, Color4B(255, 0, 0, 255), 10,
+                                                        Color4B(0, 0, 255, 255)));
+    box->setAnchorPoint(Vec2(0, 0));
+    box->setPosition(100, 100);
+    scene->addChild(box);
+    Shot shot = draw();
+    EXPECT_TRUE(boxNear(shot.boxOf(kRed, 12), Rect(100, 100, 10, 60), 1.5f)) << shot.boxOf(kRed, 12).size.width;
+    EXPECT_TRUE(near(shot.at(150, 130), kBlue));
+    EXPECT_TRUE(near(shot.at(395, 130), kBlue));
+}
+
 TEST_F(RenderTest, ATransitionShowsWhatItsScenesShowMidway) {
     scene->addChild(eng::LayerColor::create(Color4B(0, 0, 255, 255)));
     eng::Director::instance().runWithScene(scene);

@@ -1,8 +1,10 @@
 // The game's package as the build makes it: every font the game names is shipped and
-// draws as the face its table maps it to, and every sprite-sheet frame of the
-// placeholder manifest is found by name with the manifest's size.
+// draws as the face its table maps it to, every sprite-sheet frame of the placeholder
+// manifest is found by name with the manifest's size, and every image, sheet, frame,
+// sound and font the game's code names is in the package for each device language.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "eng/file_utils.h"
 #include "eng/sprite.h"
 #include "support/game_test.h"
 #include "support/render_kit.h"
@@ -98,8 +101,9 @@ TEST_F(PaqueteTest, EveryFrameOfTheManifestsSheetsIsFoundByNameWithItsSize) {
     std::vector<Marco> marcos;
     for (const auto& l : lineas(fs::path(VORLINDO_SOURCE_DIR) / "resources/placeholders.txt")) {
         if (l[0] == "frames") {
-            for (std::size_t i = 4; i < l.size(); ++i)  // "name" or "name=label"
-                marcos.push_back({l[1], l[i].substr(0, l[i].find('=')), std::stof(l[2]), std::stof(l[3])});
+            for (std::size_t i = 4; i < l.size(); ++i)  // "name" or "name=label", after the description
+                if (!std::regex_match(l[i], std::regex("(look|colour|icon|text|words|mark)=.*")))
+                    marcos.push_back({l[1], l[i].substr(0, l[i].find('=')), std::stof(l[2]), std::stof(l[3])});
         } else if (l[0] == "sheet") {
             const std::string& patron = l[2];
             const std::size_t d = patron.find("%d");
@@ -120,5 +124,65 @@ TEST_F(PaqueteTest, EveryFrameOfTheManifestsSheetsIsFoundByNameWithItsSize) {
         EXPECT_TRUE(fs::is_regular_file(f->getTexturePath()));
         eng::Sprite* s = eng::Sprite::createWithSpriteFrameName(m.nombre);
         EXPECT_EQ(s->getContentSize(), eng::Size(m.ancho, m.alto));
+    }
+}
+
+namespace {
+
+// Names in the game's code that are not package files.
+const std::set<std::string> kNoSonDelPaquete = {
+    "plovinca_screenshot.png",  // the screen capture the game writes for sharing
+};
+
+// Every file name the game's code gives as a literal, outside comments, with the files
+// naming it; a "%d" pattern stands for its first picture, numbered from 1.
+std::map<std::string, std::set<std::string>> nombresDelCodigo() {
+    const std::regex literal("\"([A-Za-z0-9][A-Za-z0-9_/%-]*\\.(png|jpg|plist|mp3|ttf))\"");
+    std::map<std::string, std::set<std::string>> out;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(VORLINDO_SOURCE_DIR) / "src")) {
+        if (!e.is_regular_file()) continue;
+        std::istringstream texto(leer(e.path()));
+        for (std::string linea; std::getline(texto, linea);) {
+            const std::size_t inicio = linea.find_first_not_of(" \t");
+            if (inicio == std::string::npos || linea.compare(inicio, 2, "//") == 0) continue;
+            for (std::sregex_iterator m(linea.begin(), linea.end(), literal), fin; m != fin; ++m) {
+                std::string nombre = (*m)[1];
+                const std::size_t d = nombre.find("%d");
+                if (d != std::string::npos) nombre.replace(d, 2, "1");
+                if (!kNoSonDelPaquete.count(nombre)) out[nombre].insert(e.path().filename().string());
+            }
+        }
+    }
+    return out;
+}
+
+// The frame names of every sprite sheet in the package.
+std::set<std::string> marcosDelPaquete() {
+    std::set<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(fs::path(EngineTest::packageDir()))) {
+        if (!e.is_regular_file() || e.path().extension() != ".plist") continue;
+        const eng::ValueMap hoja = eng::FileUtils::instance().valueMapFromFile(e.path().string());
+        const auto marcos = hoja.find("frames");
+        if (marcos == hoja.end() || !marcos->second.isMap()) continue;
+        for (const auto& [nombre, valor] : marcos->second.asMap()) out.insert(nombre);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(PaqueteTest, EveryAssetTheGameNamesIsInThePackageInEachLanguage) {
+    const auto nombres = nombresDelCodigo();
+    ASSERT_GT(nombres.size(), 100u) << "the code's names were not read";
+    const std::set<std::string> marcos = marcosDelPaquete();
+    ASSERT_TRUE(marcos.count("letra_teclado_a.png"));
+    for (const char* idioma : {"es", "en"}) {
+        SCOPED_TRACE(idioma);
+        AppDelegate::fijarRutasRecursos(idioma);
+        for (const auto& [nombre, ficheros] : nombres) {
+            const bool fichero = !eng::FileUtils::instance().fullPathForFilename(nombre).empty();
+            EXPECT_TRUE(fichero || marcos.count(nombre))
+                << nombre << " (" << *ficheros.begin() << ") is neither a package file nor a sheet frame";
+        }
     }
 }

@@ -190,6 +190,17 @@ near() {  # near "r,g,b" "r,g,b": every channel within 6
     for (i = 1; i <= 3; i++) { d = p[i] - q[i]; if (d < 0) d = -d; if (d > 6 || p[i] == "") exit 1 } }'
 }
 
+# near_around "r,g,b" FILE X Y: each channel of the colour lies within 6 of the range the
+# picture's pixels take within a pixel of (X, Y). The window scales the screen, so its
+# pixel at a design point blends the picture's pixels around that point: on drawn art's
+# shading and edges it lies between theirs rather than at the point's own.
+near_around() {
+  convert "$2" -crop "3x3+$(($3 - 1))+$(($4 - 1))" +repage -depth 8 txt:- |
+    awk -v c="$1" -F'[(),]' 'BEGIN { split(c, s, ","); for (i = 1; i <= 3; i++) { lo[i] = 999; hi[i] = -1 } }
+      /^[0-9]/ { for (i = 1; i <= 3; i++) { v = $(i + 2) + 0; if (v < lo[i]) lo[i] = v; if (v > hi[i]) hi[i] = v } }
+      END { for (i = 1; i <= 3; i++) if (s[i] == "" || s[i] < lo[i] - 6 || s[i] > hi[i] + 6) exit 1 }'
+}
+
 # The offscreen renderer's picture of the screen a new game reaches in 1.5 s with these
 # options, from a copy of the data folder given (or from none), into FILE.
 reference_picture() {
@@ -216,7 +227,8 @@ screen_matches() {
     want="$(pixel "$reference" "$x" "$((800 - y))")"
     read -r px py < <(window_point "$x" "$y")
     seen="$(pixel "$shot" "$px" "$py")"
-    near "$seen" "$want" || { mismatch="expected $want at ($x, $y), the window shows $seen"; return 1; }
+    near "$seen" "$want" || near_around "$seen" "$reference" "$x" "$((800 - y))" ||
+      { mismatch="expected $want at ($x, $y), the window shows $seen"; return 1; }
   done
   mismatch=""
 }

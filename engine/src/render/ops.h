@@ -52,7 +52,7 @@ struct SpriteStep {
     bool operator==(const SpriteStep& o) const;
 };
 
-// An edit box's background, stretched over the box.
+// An edit box's background, drawn as a nine-slice over the box.
 struct BoxStep {
     std::string path;
     Size content;

@@ -142,24 +142,40 @@ void Painter::drawSprite(const SpriteStep& s, double alpha) {
     cairo_restore(cr_);
 }
 
+// A nine-slice: the image's corners keep their size, its edges stretch along, its middle
+// both ways. Each corner is a third of the image's side, less where the box is smaller
+// than two of them.
 void Painter::drawBox(const BoxStep& b, double alpha) {
     cairo_surface_t* img = images_.get(b.path, Color3B::WHITE);
     if (!img) return;
     const int iw = cairo_image_surface_get_width(img), ih = cairo_image_surface_get_height(img);
     if (iw <= 0 || ih <= 0) return;
     const Size& cs = b.content;
+    const double capW = std::min(iw / 3.0, cs.width / 2.0), capH = std::min(ih / 3.0, cs.height / 2.0);
+    const double srcX[4] = {0, iw / 3.0, iw - iw / 3.0, static_cast<double>(iw)};
+    const double srcY[4] = {0, ih / 3.0, ih - ih / 3.0, static_cast<double>(ih)};
+    const double dstX[4] = {0, capW, cs.width - capW, cs.width};
+    const double dstY[4] = {0, capH, cs.height - capH, cs.height};
     cairo_save(cr_);
-    cairo_scale(cr_, cs.width / iw, cs.height / ih);
+    // Rows from the top, as the image's.
     cairo_matrix_t m;
-    cairo_matrix_init(&m, 1, 0, 0, -1, 0, ih);
+    cairo_matrix_init(&m, 1, 0, 0, -1, 0, cs.height);
     cairo_transform(cr_, &m);
-    if (!blitFromCopy(b.path, Color3B::WHITE, 0, 0, iw, ih, true, alpha)) {
-        cairo_set_source_surface(cr_, img, 0, 0);
-        cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-        cairo_rectangle(cr_, 0, 0, iw, ih);
-        cairo_clip(cr_);
-        cairo_paint_with_alpha(cr_, alpha);
-    }
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const double sw = srcX[col + 1] - srcX[col], sh = srcY[row + 1] - srcY[row];
+            const double dw = dstX[col + 1] - dstX[col], dh = dstY[row + 1] - dstY[row];
+            if (!(sw > 0) || !(sh > 0) || !(dw > 0) || !(dh > 0)) continue;
+            cairo_save(cr_);
+            cairo_rectangle(cr_, dstX[col], dstY[row], dw, dh);
+            cairo_clip(cr_);
+            cairo_translate(cr_, dstX[col], dstY[row]);
+            cairo_scale(cr_, dw / sw, dh / sh);
+            cairo_set_source_surface(cr_, img, -srcX[col], -srcY[row]);
+            cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+            cairo_paint_with_alpha(cr_, alpha);
+            cairo_restore(cr_);
+        }
     cairo_restore(cr_);
 }
 
