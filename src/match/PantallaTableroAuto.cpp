@@ -53,8 +53,10 @@ void PantallaTableroAuto::teclaAtras() {
         return;
     }
     eng::log("CANCEL");
-    if (!dejamosPulsarPartida) return;
-    Alertas::teclaAtras();
+    // The popup closes as a cancel; the banner stays away (at the bottom of a phone it
+    // would cover the pass button).
+    if (hayCargando || !dejamosPulsarPartida || !fondoAlerta || !capaAlerta) return;
+    cerrarPopup(CODIGO_CANCELAR);
 }
 
 void PantallaTableroAuto::onConfirmar() {
