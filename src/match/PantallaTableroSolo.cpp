@@ -168,6 +168,15 @@ void PantallaTableroSolo::pasar() {
     mandarEstadisticas();
 }
 
+void PantallaTableroSolo::trampas() {
+    // A flag set with no question on the board would fall on the next ordinary miss.
+    if (!preguntaEnCurso()) {
+        eng::log("PantallaTableroSolo::trampas sin pregunta en juego: nada que perder");
+        return;
+    }
+    PantallaTableroBase::trampas();
+}
+
 // ------------------------------------------------------------------ leaving
 
 void PantallaTableroSolo::guardarParaInformar() {

@@ -325,6 +325,42 @@ TEST_F(TableroSoloTest, AReturnAfterMoreThanFiveSecondsCostsTheQuestion) {
     EXPECT_EQ(subidas().size(), 1u);
 }
 
+// A return after too long away belongs to the question on the board: one during the pause
+// before the next question costs nothing, and the next ordinary miss is an ordinary one.
+TEST_F(TableroSoloTest, TheCheatFlagBelongsToTheQuestionItWasSetOn) {
+    struct Caso {
+        const char* que;
+        char antes;  // the result before the pause ('a' right, 'p' the pass button)
+        int vidas;   // the player's lives once the next question is missed
+    };
+    const Caso casos[] = {
+        {"away during the pause after a right answer", 'a', 2},
+        {"away during the pause after a miss", 'p', 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_NE(abrirSolo(partidaSolo(kCinco)), nullptr);
+        if (c.antes == 'a') {
+            tapKeys("en");
+        } else {
+            tapPass();
+        }
+        advance(0.5);
+        clearLog();
+        fuera(10);
+        advance(0.5);
+        EXPECT_EQ(presentadores(), std::vector<std::string>{}) << "nothing was lost in the pause";
+        advance(PantallaTableroBase::PAUSA_RESULTADO);
+        ASSERT_EQ(question(), "rio de italia");
+        clearLog();
+        tapPass();
+        advance(0.5);
+        EXPECT_EQ(presentadores(), (std::vector<std::string>{"alerta_fallo.png"}));
+        EXPECT_EQ(solo->datosPartidaLive->getVidas1(), c.vidas);
+        ASSERT_TRUE(settleHttp());
+    }
+}
+
 // ---------------------------------------------------------------- refills
 
 // A refill that fails is re-sent on its own: the statistics are never sent again for it.
