@@ -231,6 +231,9 @@ private:
     void irAPartida();
     void irAPrincipal();
     void irAJugarSolo(bool conTransicion);
+    // The solo game's final upload failed for good: its result is kept as a game not yet
+    // reported, for the solo entry screen's next report.
+    void guardarResultadoSolo();
 
     // --- ReaccionesJuego.cpp ---
     void instalarReacciones(LoadBalancingListener* lbl);
@@ -262,5 +265,6 @@ private:
     bool haSeguido_ = false;
     bool preparandoRevancha_ = false;
     bool finMostrado_ = false;
+    bool resultadoSoloPendiente_ = false;
     TrasSubida trasFallida_ = TrasSubida::NADA;
 };
