@@ -175,7 +175,7 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
         server = std::make_unique<ScriptedServer>();
         server->on("dame_pregunta", c.respuesta);
         abrirEscalera(escalera(""))->crearPartidaAuto();
-        ASSERT_TRUE(settleHttp());
+        ASSERT_TRUE(settleResends());
         const std::vector<std::string> enviados = server->bodies("dame_pregunta");
         ASSERT_EQ(enviados.size(), 11u) << "the first send and ten more";
         for (const std::string& b : enviados) EXPECT_EQ(parse(b)["idUsuario"], parse(enviados[0])["idUsuario"]);
