@@ -439,11 +439,8 @@ TEST_F(TableroSoloTest, AResumedGameKilledAtAnyPointUpToItsUploadIsReportedAtThe
         {"the final upload on its way", [this] { advance(PantallaTableroBase::SEGUNDOS_PRESENTADOR); }},
         {"the final upload refused for good",
          [this] {
-             // Through every re-send, however they are spaced.
-             for (int i = 0; i < 600 && !popupShowing(); ++i) {
-                 ASSERT_TRUE(settleHttp());
-                 advance(1.0);
-             }
+             ASSERT_TRUE(settleResends());
+             advance(0.3);
              ASSERT_TRUE(popupShowing());
          }},
         {"the way on taken", [this] { acceptPopup(); frame(); advance(0.3); }},
