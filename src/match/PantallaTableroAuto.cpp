@@ -40,6 +40,7 @@ void PantallaTableroAuto::bajarTiempo(float dt) {
 }
 
 void PantallaTableroAuto::teclaAtras() {
+    if (preguntarSalidaSinPreguntas()) return;
     if (!hayPopup && !hayCargando && dejamosPulsarPartida) {
         if (abandonadoYo) {
             // Decided: the duel's own upload moves on; an abandon now would lose it.

@@ -202,6 +202,7 @@ void PantallaTableroSolo::onConfirmar() {
 
 void PantallaTableroSolo::teclaAtras() {
     eng::log("ESCAPE");
+    if (preguntarSalidaSinPreguntas()) return;
     if (abandonadoYo) {
         // The game is over: its presenter and upload lead back to the solo entry screen.
         eng::log("CANCEL");
