@@ -63,11 +63,12 @@ void PantallaTableroBase::obtenerMasPreguntas() {
 void PantallaTableroBase::recibirPreguntasNuevas(eng::HttpResponse* response, int lote, const std::string& cuerpo) {
     std::string limpio, motivo;
     if (!loteJugable(response, lote, limpio, motivo)) {
-        // A batch that cannot be played is a failed answer: asked again, and given up alike.
+        // A batch that cannot be played is a failed answer: asked again, and given up alike;
+        // a duel that is over needs no more.
         const HacerPeticion::Manejador otraVez(
             [this, lote, cuerpo](eng::HttpClient*, eng::HttpResponse* r) { recibirPreguntasNuevas(r, lote, cuerpo); },
             lifetime());
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_20, otraVez)) return;
+        if (!abandonadoYo && HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_20, otraVez)) return;
         // Dropped; the next trigger asks again.
         eng::log("recibirPreguntasNuevas: se deja el lote %d (%s)", lote, motivo.c_str());
         pedido_ = 0;
