@@ -1,9 +1,10 @@
-// A board that has run out of questions and waits for the next batch, on each board that
-// asks for its own (the bot duel, the host of a live ladder duel, solo play): the refill
-// that fails and then comes, that fails for good, that the check refuses, that brings
-// nothing playable; what the player sees, the back key under the spinner and over the
-// alert, and that leaving then loses nothing (the ladder goes on without the duel, the
-// solo game waits to be resumed, the statistics so far go up).
+// A board that has run out of questions and waits for the next batch, on each board
+// that asks for its own (the bot duel, the host of a live ladder or friend duel, solo
+// play): the refill that fails and then comes, that fails for good, that the check
+// refuses, that brings nothing playable; what the player sees, the back key under the
+// spinner and over the alert, and that leaving then loses nothing (the ladder goes on
+// without the duel, a friend duel leaves its room, the solo game waits to be resumed,
+// the statistics so far go up).
 #include <rapidjson/document.h>
 
 #include <functional>
@@ -29,10 +30,16 @@ const char* const kLoteVacio = R"({"correcto":"true","preguntas":[]})";
 const char* const kLoteInjugable =
     R"({"correcto":"true","preguntas":[["rio","sena","s__a"],{"pregunta":" ","respuesta":"","respuestaMedia":" "}]})";
 
-enum class Tablero { AUTOMATA, VIVO_HOST, SOLO };
+enum class Tablero { AUTOMATA, VIVO_HOST, AMIGO_HOST, SOLO };
 
 const char* nombreCorto(Tablero t) {
-    return t == Tablero::AUTOMATA ? "Automata" : t == Tablero::VIVO_HOST ? "VivoHost" : "Solo";
+    switch (t) {
+        case Tablero::AUTOMATA: return "Automata";
+        case Tablero::VIVO_HOST: return "VivoHost";
+        case Tablero::AMIGO_HOST: return "AmigoHost";
+        case Tablero::SOLO: break;
+    }
+    return "Solo";
 }
 
 }  // namespace
@@ -43,7 +50,13 @@ protected:
 
     static const char* accion(Tablero t) { return t == Tablero::SOLO ? "dame_pregunta_solo" : "dame_pregunta"; }
     static const char* nombre(Tablero t) {
-        return t == Tablero::AUTOMATA ? "the bot board" : t == Tablero::VIVO_HOST ? "the live host" : "the solo board";
+        switch (t) {
+            case Tablero::AUTOMATA: return "the bot board";
+            case Tablero::VIVO_HOST: return "the live host of a ladder duel";
+            case Tablero::AMIGO_HOST: return "the live host of a friend duel";
+            case Tablero::SOLO: break;
+        }
+        return "the solo board";
     }
 
     // The board of that kind, on show with no question left: its first question is the
@@ -62,11 +75,12 @@ protected:
             p->setNumAciertos(4);
             escena = PantallaTableroSolo::createScene(p);
         } else {
-            PartidaLive* p = duelo(true);
+            const bool escalera = t != Tablero::AMIGO_HOST;
+            PartidaLive* p = duelo(escalera);
             p->quitar("preguntas");
             p->setInt("peticion", 0);
-            if (t == Tablero::VIVO_HOST) {
-                ASSERT_NO_FATAL_FAILURE(enSalaConRival(true));
+            if (t != Tablero::AUTOMATA) {
+                ASSERT_NO_FATAL_FAILURE(enSalaConRival(escalera));
                 p->setMaster(1);
                 escena = PantallaTablero::createScene(p);
             } else {
@@ -99,6 +113,12 @@ protected:
             EXPECT_EQ(g["numAciertos"].GetInt(), 4);
             EXPECT_EQ(g["vidas1"].GetInt(), 2);
             EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP), "");
+            return;
+        }
+        if (t == Tablero::AMIGO_HOST) {
+            // No ladder: the duel's room is left and the main screen comes.
+            EXPECT_NE(showing<PrincipalPrueba>(), nullptr);
+            EXPECT_NE(cliente().state(), platform::rt::Joined);
             return;
         }
         auto* escalera = showing<EscaleraPrueba>();
@@ -183,7 +203,7 @@ TEST_P(TableroRecargaFallidaTest, EndsInAQuestionOrAWayOnAndLeavingLosesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaTablero, TableroRecargaFallidaTest,
-                         ::testing::Combine(::testing::Values(Tablero::AUTOMATA, Tablero::VIVO_HOST, Tablero::SOLO),
+                         ::testing::Combine(::testing::Values(Tablero::AUTOMATA, Tablero::VIVO_HOST, Tablero::AMIGO_HOST, Tablero::SOLO),
                                             ::testing::Range<std::size_t>(0, 6)),
                          [](const auto& p) {
                              return std::string(nombreCorto(std::get<0>(p.param))) + "_" +
@@ -225,7 +245,7 @@ TEST_P(TableroAtrasEsperandoTest, TheBackKeyUnderTheSpinnerAsksWhetherToLeaveAnd
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaTablero, TableroAtrasEsperandoTest,
-                         ::testing::Combine(::testing::Values(Tablero::AUTOMATA, Tablero::VIVO_HOST, Tablero::SOLO),
+                         ::testing::Combine(::testing::Values(Tablero::AUTOMATA, Tablero::VIVO_HOST, Tablero::AMIGO_HOST, Tablero::SOLO),
                                             ::testing::Bool()),
                          [](const auto& p) {
                              return std::string(nombreCorto(std::get<0>(p.param))) +
