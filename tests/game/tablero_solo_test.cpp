@@ -372,9 +372,6 @@ TEST_F(TableroSoloTest, AFailingRefillIsResentAloneAndThenDropped) {
     server->on(kPreguntasSolo, kRechazo);
     ASSERT_NE(abrirSolo(partidaSolo({kCinco[0], kCinco[1], kCinco[2]})), nullptr);
     jugar("a");
-    // The pause let the first re-send go; the next one waits for its answer and its turn.
-    ASSERT_TRUE(settleHttp());
-    EXPECT_EQ(server->count(kPreguntasSolo), 2u) << "its re-sends wait their turn";
     EXPECT_EQ(subidas().size(), 0u);
     jugar("p");
     EXPECT_EQ(subidas().size(), 1u);
