@@ -244,7 +244,7 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::deCuentas
              t.mostrar<PantallaAjustesUsuario>(PantallaAjustesUsuario::createScene());
              t.clearEditBox(texto("usuario"));
              t.typeInto(texto("usuario"), "eva");
-             t.typeInto(PantallaAjustesUsuario::EJEMPLO_CORREO, "eva@correo.es");
+             t.typeInto(texto(PantallaAjustesUsuario::EJEMPLO_CORREO), "eva@correo.es");
              t.typeInto(texto("clave"), "secreta");
              t.tap(350, 455);
          },
@@ -356,7 +356,7 @@ TEST_F(RespuestasHostilesTest, NoAnswerEndsTheGameAndEachHandlerShowsItsFailureA
             clearLog();
 
             m.enviar(*this);
-            ASSERT_TRUE(settleHttp(30));
+            ASSERT_TRUE(settleResends());
             advance(0.5);
             ASSERT_TRUE(settleHttp(30));
 
