@@ -30,6 +30,10 @@
 // is appended only as the next one (once, and in order), and a device never has two
 // requests out. A board that runs out of questions waits for the next batch with the
 // spinner; the question (and, on the bot's turn, the bot) comes once the batch is there.
+// A batch that fails the check or holds nothing playable counts as a failed answer (re-sent,
+// then given up). When the last re-send fails while the board waits, the player is told and
+// may ask again or leave; the back key under the spinner asks whether to leave. Leaving
+// there costs the player nothing (PantallaJuegoBase::dejarDueloSinPerder).
 //
 // What the other device sends (events 4, 8, 9, 10) is acted on only in its phase: a
 // letter only during the opponent's try at a question on the board, a result only on
