@@ -28,6 +28,8 @@ const char* const PantallaJuegoBase::PARTIDA_TR = "PARTIDA_TR";
 const char* const PantallaJuegoBase::BORRAR = "BORRAR";
 const char* const PantallaJuegoBase::GANADO = "GANADO";
 const char* const PantallaJuegoBase::ERROR_ESTADIST = "ERROR_ESTADIST";
+const char* const PantallaJuegoBase::REINTENTAR_PREGUNTAS = "REINTENTAR_PREGUNTAS";
+const char* const PantallaJuegoBase::SALIR_SIN_PREGUNTAS = "SALIR_SIN_PREGUNTAS";
 
 const int PantallaJuegoBase::tablaPuntos[NUM_PREMIOS] = {1, 1, 500, 500, 1000, 1000, 2000, 2000, 5000, 5000};
 
@@ -140,7 +142,7 @@ void PantallaJuegoBase::actuar(Origen origen) {
 void PantallaJuegoBase::cerrarPopupSinAccion() {
     if (accionAlerta == SALIR || accionAlerta == DESCONECTADO || accionAlerta == RECUPERAR ||
         accionAlerta == ERROR_ESTADIST || accionAlerta == ABANDONAR || accionAlerta == ABANDONAR_AUTO ||
-        accionAlerta == PARTIDA_TR) {
+        accionAlerta == PARTIDA_TR || accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
         accionAlerta.clear();
     }
     cerrarPopupSinHook();
@@ -174,14 +176,7 @@ void PantallaJuegoBase::contrarioIdo() {
     if (p->getAleatoria()) {
         eng::log("es aleatorio %d", vidas2);
         if (vidas2 > 1) {
-            // Not a win: the ladder forgets this duel but keeps the opponent excluded.
-            if (!p->tachados.empty()) {
-                p->tachados = sinUltimoNumero(p->tachados);
-                p->nombres = sinUltimoTexto(p->nombres);
-                p->setGanador(0);
-                p->quitar("preguntas");
-                BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_10, p->serialize());
-            }
+            olvidarDueloEnEscalera();
             mostrarCargando();
             salirDeSala();
             return;
@@ -201,6 +196,43 @@ void PantallaJuegoBase::contrarioIdo() {
     }
     p->setGanador(idPropio());
     finalVictoria();
+}
+
+void PantallaJuegoBase::olvidarDueloEnEscalera() {
+    PartidaLive* p = datosPartidaLive;
+    // Not a win: the ladder forgets this duel but keeps the opponent excluded.
+    if (!p || p->tachados.empty()) return;
+    p->tachados = sinUltimoNumero(p->tachados);
+    p->nombres = sinUltimoTexto(p->nombres);
+    p->setGanador(0);
+    p->quitar("preguntas");
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_10, p->serialize());
+}
+
+void PantallaJuegoBase::dejarDueloSinPerder() {
+    PartidaLive* p = datosPartidaLive;
+    if (!p || abandonadoYo) return;
+    eng::log("se deja el duelo sin perderlo: no llegan preguntas");
+    pararDuelo();
+    abandonadoYo = true;
+    mostrarCargando();
+    if (!tiempoReal && !p->getAleatoria()) {
+        // A solo game: kept as it stands, to be resumed.
+        salir = true;
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, p->serialize());
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, "");
+        subirEstadisticas(TrasSubida::SALIR_SOLO);
+        return;
+    }
+    if (p->getAleatoria()) {
+        olvidarDueloEnEscalera();
+        // A ladder duel's room is done with at once; the upload leads back to the ladder.
+        if (tiempoReal && estadoCliente() == rt::Joined) sesion()->abandonRoom();
+        subirEstadisticas(TrasSubida::SEGUIR);
+        return;
+    }
+    contrarioDesconectado = true;
+    subirEstadisticas(TrasSubida::CERRAR);
 }
 
 void PantallaJuegoBase::finalVictoria() {

@@ -34,6 +34,8 @@
 //              "ERROR_ESTADIST"                       (onCancel)
 //   confirm    "ABANDONAR", "ABANDONAR_AUTO"          acted on by its confirm (onConfirmar);
 //                                                     its cancel drops it
+//   board      "REINTENTAR_PREGUNTAS",                the answer board's own (both buttons act)
+//              "SALIR_SIN_PREGUNTAS"
 //   ladder     "BORRAR", "GANADO"                     the ladder's own onConfirmar
 //   none       "PARTIDA_TR", ""                       nothing
 // Acting on a value consumes it, so a presenter and an alert never act twice on one value,
@@ -90,6 +92,11 @@ public:
     static const char* const GANADO;
     // The alert offered when an upload the player waits for cannot be sent.
     static const char* const ERROR_ESTADIST;
+    // A board that ran out of questions: the alert of a refill that failed for good
+    // (accept: ask again; cancel: leave), and the back key's question under the spinner
+    // (confirm: leave; cancel: go on waiting). Leaving there costs the player nothing.
+    static const char* const REINTENTAR_PREGUNTAS;
+    static const char* const SALIR_SIN_PREGUNTAS;
 
     // The ten prizes by prize index; two each of 1, 500, 1000, 2000, 5000 (17002 in all).
     static constexpr int NUM_PREMIOS = 10;
@@ -207,6 +214,11 @@ protected:
 
     // The duel stops for good: the clock, every pending step of this screen.
     void pararDuelo();
+    // The player leaves an undecided duel that cannot go on through no fault of his (no
+    // questions come): the duel stops, its statistics so far go up, and nothing is lost.
+    // A ladder duel is forgotten by the ladder (its opponent stays excluded) and the ladder
+    // goes on; a friend duel leaves its room; a solo game is kept to be resumed.
+    void dejarDueloSinPerder();
     // Closes the modal popup without its hook (its alert action goes with it).
     void cerrarPopupSinAccion();
     // Shows an alert whose accept acts on `accion`.
@@ -225,12 +237,18 @@ private:
     enum class Origen { ALERTA, CONFIRMACION, PRESENTADOR };
     void actuar(Origen origen);
     void contrarioIdo();
+    // The ladder forgets the duel on show (not a win): its trapdoor and name go, the
+    // opponent stays excluded, and the ladder is saved so.
+    void olvidarDueloEnEscalera();
     void finalVictoria();
     void abandonar(bool alAutomata);
     void irTrasSubida(TrasSubida tras);
     void irAPartida();
     void irAPrincipal();
     void irAJugarSolo(bool conTransicion);
+    // The solo game's final upload failed for good: its result is kept as a game not yet
+    // reported, for the solo entry screen's next report.
+    void guardarResultadoSolo();
 
     // --- ReaccionesJuego.cpp ---
     void instalarReacciones(LoadBalancingListener* lbl);
@@ -262,5 +280,6 @@ private:
     bool haSeguido_ = false;
     bool preparandoRevancha_ = false;
     bool finMostrado_ = false;
+    bool resultadoSoloPendiente_ = false;
     TrasSubida trasFallida_ = TrasSubida::NADA;
 };

@@ -175,15 +175,19 @@ void PantallaJugarSolo::jugar() {
     }
     auto* partida = new PartidaLive();
     partida->deserialize(guardada.c_str());
-    // The board saves the game after each question from now on: a resumed game is never
-    // resumed a second time from this older point.
-    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, "");
     if (partida->parseFallido()) {
         eng::log("PantallaJugarSolo: partida guardada ilegible, se empieza otra");
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, "");
         partida->release();
         pedirPartida();
         return;
     }
+    // From now on the game waits as one not yet reported (the board saves it there after
+    // each question): an end at any point before it is over is reported at the next
+    // opening, and the game is never resumed a second time from this older point. Stored
+    // there before it leaves the resume slot, so that no moment holds it nowhere.
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, guardada);
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, "");
     abrirTablero(partida);
 }
 

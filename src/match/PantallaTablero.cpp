@@ -314,6 +314,7 @@ void PantallaTablero::onSalir() {}
 // ------------------------------------------------------------------ the back key
 
 void PantallaTablero::teclaAtras() {
+    if (preguntarSalidaSinPreguntas()) return;
     if (!hayPopup && !hayCargando && dejamosPulsarPartida) {
         if (!abandonadoYo) {
             eng::log("ABANDONAR");

@@ -40,6 +40,7 @@ void PantallaTableroAuto::bajarTiempo(float dt) {
 }
 
 void PantallaTableroAuto::teclaAtras() {
+    if (preguntarSalidaSinPreguntas()) return;
     if (!hayPopup && !hayCargando && dejamosPulsarPartida) {
         if (abandonadoYo) {
             // Decided: the duel's own upload moves on; an abandon now would lose it.
@@ -53,8 +54,10 @@ void PantallaTableroAuto::teclaAtras() {
         return;
     }
     eng::log("CANCEL");
-    if (!dejamosPulsarPartida) return;
-    Alertas::teclaAtras();
+    // The popup closes as a cancel; the banner stays away (at the bottom of a phone it
+    // would cover the pass button).
+    if (hayCargando || !dejamosPulsarPartida || !fondoAlerta || !capaAlerta) return;
+    cerrarPopup(CODIGO_CANCELAR);
 }
 
 void PantallaTableroAuto::onConfirmar() {

@@ -358,6 +358,8 @@ void PantallaTableroBase::ponerNuevaPregunta() {
         cargandoPorPregunta_ = false;
         ocultarCargando();
     }
+    // The question to leave, or to ask again, has no more reason to be on show.
+    if (accionAlerta == SALIR_SIN_PREGUNTAS || accionAlerta == REINTENTAR_PREGUNTAS) cerrarPopupSinAccion();
     tiempo = TIEMPO_PREGUNTA;
     barraTiempo->setVisible(false);
     const bool miTurno = p->getMiTurno() != 0;

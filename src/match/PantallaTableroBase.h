@@ -30,6 +30,10 @@
 // is appended only as the next one (once, and in order), and a device never has two
 // requests out. A board that runs out of questions waits for the next batch with the
 // spinner; the question (and, on the bot's turn, the bot) comes once the batch is there.
+// A batch that fails the check or holds nothing playable counts as a failed answer (re-sent,
+// then given up). When the last re-send fails while the board waits, the player is told and
+// may ask again or leave; the back key under the spinner asks whether to leave. Leaving
+// there costs the player nothing (PantallaJuegoBase::dejarDueloSinPerder).
 //
 // What the other device sends (events 4, 8, 9, 10) is acted on only in its phase: a
 // letter only during the opponent's try at a question on the board, a result only on
@@ -137,6 +141,9 @@ public:
     bool relojEnMarcha() const override;
     void ponerLetra(char c) override;
     void borrarLetra() override;
+    // The board's own popup actions first (a wait for questions), then the match base's.
+    void onConfirmar() override;
+    void onCancel() override;
 
     // --- the board ---
     // Lays the board out (each board's initialisation, once).
@@ -209,6 +216,11 @@ protected:
     // The refill's answer for batch `lote`, sent as `cuerpo`.
     void recibirPreguntasNuevas(eng::HttpResponse* response, int lote, const std::string& cuerpo);
 
+    // The back key while the board waits for questions under the spinner: asks whether
+    // to leave the duel (at no cost to the player). Answers whether it asked; a board's
+    // back key calls it first.
+    bool preguntarSalidaSinPreguntas();
+
     Automata automata;
 
 private:
@@ -231,6 +243,15 @@ private:
     void ponerPreguntaEsperada();
     void esperarPregunta();
     bool anadirLote(PartidaLive& lote, int numero);
+    // A refill's answer as a batch that can be played: read, numbered `lote` and cleaned
+    // as the other device will take it, with at least one playable question (into
+    // `limpio`); else false with the reason.
+    static bool loteJugable(eng::HttpResponse* response, int lote, std::string& limpio, std::string& motivo);
+    // The refill failed for good: a board that waits tells the player and offers to ask
+    // again or to leave.
+    void recargaFallida(const std::string& motivo);
+    // Back to waiting for the batch: the spinner, and a request unless one is out.
+    void volverAEsperar();
 
     // --- rules (ReglasDuelo.cpp) ---
     void trasFallo(bool turnoJugador);

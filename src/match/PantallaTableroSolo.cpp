@@ -168,6 +168,15 @@ void PantallaTableroSolo::pasar() {
     mandarEstadisticas();
 }
 
+void PantallaTableroSolo::trampas() {
+    // A flag set with no question on the board would fall on the next ordinary miss.
+    if (!preguntaEnCurso()) {
+        eng::log("PantallaTableroSolo::trampas sin pregunta en juego: nada que perder");
+        return;
+    }
+    PantallaTableroBase::trampas();
+}
+
 // ------------------------------------------------------------------ leaving
 
 void PantallaTableroSolo::guardarParaInformar() {
@@ -193,6 +202,7 @@ void PantallaTableroSolo::onConfirmar() {
 
 void PantallaTableroSolo::teclaAtras() {
     eng::log("ESCAPE");
+    if (preguntarSalidaSinPreguntas()) return;
     if (abandonadoYo) {
         // The game is over: its presenter and upload lead back to the solo entry screen.
         eng::log("CANCEL");

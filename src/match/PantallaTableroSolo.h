@@ -38,6 +38,9 @@ public:
     void onAcertado() override;
     void pasar() override;
     void teclaAtras() override;
+    // The cheat rule, for the question on the board only: a return during the pause
+    // between two questions, or while the board waits for more, costs nothing.
+    void trampas() override;
 
     // Back to the solo entry screen.
     static void volver();

@@ -8,6 +8,7 @@
 #include "model/Constantes.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
+#include "model/Pregunta.h"
 #include "model/Usuario.h"
 #include "realtime/EventosPartida.h"
 #include "realtime/LoadBalancingListener.h"
@@ -60,30 +61,23 @@ void PantallaTableroBase::obtenerMasPreguntas() {
 }
 
 void PantallaTableroBase::recibirPreguntasNuevas(eng::HttpResponse* response, int lote, const std::string& cuerpo) {
-    PartidaLive llegada;
-    try {
-        Utilidades::recibirDatos(response, &llegada, true);
-    } catch (const MensajeError& e) {
+    std::string limpio, motivo;
+    if (!loteJugable(response, lote, limpio, motivo)) {
+        // A batch that cannot be played is a failed answer: asked again, and given up alike;
+        // a duel that is over needs no more.
         const HacerPeticion::Manejador otraVez(
             [this, lote, cuerpo](eng::HttpClient*, eng::HttpResponse* r) { recibirPreguntasNuevas(r, lote, cuerpo); },
             lifetime());
-        if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_20, otraVez)) return;
-        // Dropped; the next trigger asks again. A board waiting for it keeps its spinner.
-        eng::log("recibirPreguntasNuevas: se deja el lote %d (%s)", lote, e.texto().c_str());
+        if (!abandonadoYo && HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_20, otraVez)) return;
+        // Dropped; the next trigger asks again.
+        eng::log("recibirPreguntasNuevas: se deja el lote %d (%s)", lote, motivo.c_str());
         pedido_ = 0;
         olvidarCuerpo(cuerpo);
+        recargaFallida(motivo);
         return;
     }
     olvidarCuerpo(cuerpo);
     pedido_ = 0;
-    // The batch is numbered and cleaned as the other device will take it, so both
-    // append the same questions as the same batch.
-    llegada.setInt("peticion", lote);
-    std::string limpio, motivo;
-    if (!EventosPartida::limpiarPartida(llegada.serialize(), limpio, motivo)) {
-        eng::log("ERROR: el lote %d de preguntas no se puede usar: %s", lote, motivo.c_str());
-        return;
-    }
     PartidaLive limpia;
     limpia.deserialize(limpio.c_str());
     if (!anadirLote(limpia, lote)) return;
@@ -95,6 +89,36 @@ void PantallaTableroBase::recibirPreguntasNuevas(eng::HttpResponse* response, in
         ponerPreguntaEsperada();
         if (lbl) lbl->mandarPonerPregunta();
     }
+}
+
+bool PantallaTableroBase::loteJugable(eng::HttpResponse* response, int lote, std::string& limpio,
+                                      std::string& motivo) {
+    PartidaLive llegada;
+    try {
+        Utilidades::recibirDatos(response, &llegada, true);
+    } catch (const MensajeError& e) {
+        motivo = e.texto();
+        return false;
+    }
+    // The batch is numbered and cleaned as the other device will take it, so both
+    // append the same questions as the same batch.
+    llegada.setInt("peticion", lote);
+    if (!EventosPartida::limpiarPartida(llegada.serialize(), limpio, motivo)) {
+        eng::log("ERROR: el lote %d de preguntas no se puede usar: %s", lote, motivo.c_str());
+        return false;
+    }
+    // A batch of nothing playable would be skipped whole and asked again at once.
+    PartidaLive limpia;
+    limpia.deserialize(limpio.c_str());
+    for (int i = 0; i < limpia.countPreguntas(); ++i) {
+        Pregunta* q = limpia.getPreguntas(i);
+        const bool jugable = q && q->jugable();
+        if (q) q->release();
+        if (jugable) return true;
+    }
+    motivo = "ninguna pregunta se puede jugar";
+    eng::log("ERROR: el lote %d de preguntas no trae ninguna que se pueda jugar", lote);
+    return false;
 }
 
 bool PantallaTableroBase::anadirLote(PartidaLive& lote, int numero) {
@@ -129,6 +153,63 @@ void PantallaTableroBase::ponerPreguntaEsperada() {
     if (!enCurso_ || !automataTrasEspera_) return;
     automataTrasEspera_ = false;
     empezarTurno();
+}
+
+// ------------------------------------------------------------------ a wait that fails
+
+void PantallaTableroBase::recargaFallida(const std::string& motivo) {
+    if (!esperando_ || abandonadoYo) return;
+    eng::log("no llegan preguntas (%s): se ofrece reintentar o salir", motivo.c_str());
+    if (cargandoPorPregunta_) {
+        cargandoPorPregunta_ = false;
+        ocultarCargando();
+    }
+    // The back key's question to leave, when on show, stays: its answer decides.
+    if (hayPopup && accionAlerta == SALIR_SIN_PREGUNTAS) return;
+    cerrarPopupSinAccion();
+    mostrarAlertaConfirmacion("error_preguntas", "pop_ventana.png", "");
+    accionAlerta = REINTENTAR_PREGUNTAS;
+}
+
+bool PantallaTableroBase::preguntarSalidaSinPreguntas() {
+    if (!esperando_ || !cargandoPorPregunta_ || hayPopup || abandonadoYo) return false;
+    eng::log("ATRAS sin preguntas: se pregunta si salir");
+    cargandoPorPregunta_ = false;
+    ocultarCargando();
+    mostrarAlertaConfirmacion("salir_sin_preguntas", "pop_ventana.png", "delete_ico.png");
+    accionAlerta = SALIR_SIN_PREGUNTAS;
+    return true;
+}
+
+void PantallaTableroBase::volverAEsperar() {
+    if (!esperando_ || abandonadoYo) return;
+    esperarPregunta();
+}
+
+void PantallaTableroBase::onConfirmar() {
+    if (accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
+        const bool reintentar = accionAlerta == REINTENTAR_PREGUNTAS;
+        accionAlerta.clear();
+        if (reintentar)
+            volverAEsperar();
+        else
+            dejarDueloSinPerder();
+        return;
+    }
+    PantallaJuegoBase::onConfirmar();
+}
+
+void PantallaTableroBase::onCancel() {
+    if (accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
+        const bool salirAhora = accionAlerta == REINTENTAR_PREGUNTAS;
+        accionAlerta.clear();
+        if (salirAhora)
+            dejarDueloSinPerder();
+        else
+            volverAEsperar();
+        return;
+    }
+    PantallaJuegoBase::onCancel();
 }
 
 // ------------------------------------------------------------------ the other device

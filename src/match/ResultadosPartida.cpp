@@ -86,8 +86,9 @@ void PantallaPartida::mostrarOponenteGanado(std::string nombre, int puntos, int)
     grande->runAction(eng::Sequence::create(eng::ScaleTo::create(0.3f, 1), eng::DelayTime::create(0.9f),
                                             eng::Hide::create(), eng::DelayTime::create(0.6f), eng::Show::create()));
     eng::LayerColor* capa = capaFin;
-    runAction(llamar(0.3f, [this]() { runAction(Shake::create(0.3f, 2)); }));
-    runAction(llamar(0.9f, [this, capa, grande]() { animacionEliminado(capa, grande); }));
+    // The frames run while the big sprite is hidden (1.2 s to 1.8 s), never over it.
+    runAction(eng::Sequence::create(eng::DelayTime::create(0.3f), Shake::create(0.3f, 2), eng::DelayTime::create(0.6f),
+                                    eng::CallFunc::create([this, capa, grande]() { animacionEliminado(capa, grande); })));
 
     eng::Sprite* marco = eng::Sprite::create("marco.png");
     marco->setPosition(240, 550);
@@ -203,10 +204,9 @@ void PantallaPartida::mostrarEliminado() {
     grande->runAction(eng::Sequence::create(eng::ScaleTo::create(0.3f, 1), eng::DelayTime::create(0.3f),
                                             eng::Hide::create(), eng::DelayTime::create(0.6f), eng::Show::create()));
     eng::LayerColor* capa = capaFin;
-    runAction(llamar(0.3f, [this, capa, grande]() {
-        runAction(Shake::create(0.3f, 2));
-        animacionEliminado(capa, grande);
-    }));
+    // The frames run while the big sprite is hidden (0.6 s to 1.2 s), never over it.
+    runAction(eng::Sequence::create(eng::DelayTime::create(0.3f), Shake::create(0.3f, 2),
+                                    eng::CallFunc::create([this, capa, grande]() { animacionEliminado(capa, grande); })));
     crearBotonesFin(true);
     btCompartir->runAction(pop(1.6f));
     btNuevaPartida->runAction(entrar(340));

@@ -67,6 +67,7 @@ void PantallaJuegoBase::respuestaMandarEstadisticas(eng::HttpResponse* response,
         // The player waits for this one: the way on stays open, without the statistics.
         ocultarCargando();
         trasFallida_ = tras;
+        guardarResultadoSolo();
         cerrarPopupSinAccion();
         alertaConAccion(ERROR_ESTADIST, e.texto().c_str(), "", "");
         return;
@@ -100,7 +101,8 @@ void PantallaJuegoBase::irTrasSubida(TrasSubida tras) {
                 salirDeSala();
             } else {
                 BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, "");
-                BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, "");
+                // A result the server has not taken stays for the entry screen's report.
+                if (!resultadoSoloPendiente_) BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, "");
                 irAJugarSolo(false);
             }
             return;
@@ -113,6 +115,16 @@ void PantallaJuegoBase::irTrasSubida(TrasSubida tras) {
             irAJugarSolo(true);
             return;
     }
+}
+
+void PantallaJuegoBase::guardarResultadoSolo() {
+    PartidaLive* p = datosPartidaLive;
+    // Only the solo game's final upload: a ladder duel goes on with its record.
+    if (tiempoReal || !p || p->getAleatoria() || trasFallida_ != TrasSubida::SEGUIR) return;
+    eng::log("la partida solo queda sin informar: se informara al volver");
+    resultadoSoloPendiente_ = true;
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, p->serialize());
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, "");
 }
 
 // Each screen moves on once: a record goes to one ladder only.

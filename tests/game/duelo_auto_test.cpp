@@ -242,8 +242,12 @@ TEST_F(DueloAutoTest, AWholeBotDuelEndsOnTheLadderWithItsRecord) {
 // The back key during a bot duel asks whether to abandon: cancelling goes on, confirming
 // stops the clock and every pending step of the bot at once and returns to the ladder.
 TEST_F(DueloAutoTest, TheBackKeyOfABotDuelAsksAndAnAbandonStopsTheBot) {
-    for (bool confirmar : {false, true}) {
-        SCOPED_TRACE(confirmar ? "confirmed" : "cancelled");
+    enum class Respuesta { CANCELAR, TECLA_ATRAS, CONFIRMAR };
+    for (Respuesta respuesta : {Respuesta::CANCELAR, Respuesta::TECLA_ATRAS, Respuesta::CONFIRMAR}) {
+        const bool confirmar = respuesta == Respuesta::CONFIRMAR;
+        SCOPED_TRACE(respuesta == Respuesta::CANCELAR      ? "cancelled"
+                     : respuesta == Respuesta::TECLA_ATRAS ? "closed by the back key"
+                                                           : "confirmed");
         EscaleraPrueba::creadas = 0;
         auto* p = new PartidaLive();
         p->deserialize(respuestaPara(PartidaAuto::tablaContrariosAuto[0]).c_str());
@@ -262,9 +266,17 @@ TEST_F(DueloAutoTest, TheBackKeyOfABotDuelAsksAndAnAbandonStopsTheBot) {
         auto* tablero = showing<PantallaTableroAuto>();
         ASSERT_NE(tablero, nullptr);
         if (!confirmar) {
-            cancelPopup();
+            const std::size_t banners = java.sent("ponerVisibleBanner");
+            if (respuesta == Respuesta::CANCELAR) {
+                cancelPopup();
+            } else {
+                pressBack();
+            }
             advance(0.5);
+            EXPECT_FALSE(popupShowing());
             EXPECT_TRUE(tablero->accionAlerta.empty());
+            // On a phone the banner sits at the bottom, over the pass button.
+            EXPECT_EQ(java.sent("ponerVisibleBanner"), banners) << "the banner stays away from the bot board";
             continue;
         }
         answerPopup("aceptar");

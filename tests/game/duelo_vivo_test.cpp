@@ -235,7 +235,8 @@ TEST_F(DueloVivoTest, TheBotTakesADesertedLadderDuelOver) {
     const int ronda = t->datosPartidaLive->getRonda();
     for (int i = 0; i < 200 && !keyboardShown(); ++i) advance(0.1);
     EXPECT_TRUE(keyboardShown()) << "the bot played its question";
-    EXPECT_GE(t->datosPartidaLive->getRonda(), ronda);
+    // Answered, the player has the next question; passed, the bot's own as a rebound.
+    EXPECT_EQ(t->datosPartidaLive->getRonda(), t->rebote ? ronda : ronda + 1) << (t->rebote ? "a rebound" : "answered");
     EXPECT_EQ(t->datosPartidaLive->getMiTurno(), 1);
 }
 

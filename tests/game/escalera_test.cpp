@@ -273,3 +273,65 @@ TEST_F(EscaleraTest, OpeningNoticesALadderLeftByCheatingAndOneInAnotherLanguage)
         acceptPopup();
     }
 }
+
+TEST_F(EscaleraTest, TheResultFramesRunWhileTheBigSpriteIsHiddenNeverOverIt) {
+    struct Momento {
+        double en;          // seconds from the start of the result
+        bool grande;        // the big sprite shows
+        const char* marco;  // its frame while it shows
+        int animaciones;    // running frame animations
+    };
+    struct Caso {
+        const char* que;
+        int ganador;
+        const char* prefijo;
+        std::vector<Momento> momentos;
+    };
+    // The big sprite scales in and hides at 1.2 s for a win, 0.6 s for an elimination; the
+    // 15 frames (0.6 s) run from then on, and the big sprite comes back on their last one.
+    const Caso casos[] = {
+        {"a win", kMiId, "eliminado_oponente_",
+         {{1.15, true, "eliminado_oponente_1.png", 0}, {1.25, false, "", 1}, {1.75, false, "", 1},
+          {1.85, true, "eliminado_oponente_15.png", 0}}},
+        {"an elimination", kRivalId, "eliminado_yo_",
+         {{0.55, true, "eliminado_yo_1.png", 0}, {0.65, false, "", 1}, {1.15, false, "", 1},
+          {1.25, true, "eliminado_yo_15.png", 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        BDLocal::setTrueForKey(BDLocal::BD_LOCAL_ANIMACION_GANAR);
+        PartidaLive* p = ladder("4,9,", "luis,rival,", c.ganador == kMiId ? "3,8," : "3,", c.ganador);
+        if (!ObjPhoton::getInstance()) bringRealtimeTo(rt::JoinedLobby);
+        eng::Director& d = eng::Director::instance();
+        eng::Scene* escena = PantallaPartida::createScene(p, false);
+        if (d.getRunningScene())
+            d.replaceScene(escena);
+        else
+            d.runWithScene(escena);
+        frame();
+        PantallaPartida* e = escalera();
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->capaFin, nullptr);
+        eng::Node* grande = nullptr;
+        for (eng::Node* n : e->capaFin->getChildren()) {
+            auto* s = dynamic_cast<eng::Sprite*>(n);
+            if (s && s->getFrameName() == std::string(c.prefijo) + "1.png") grande = s;
+        }
+        ASSERT_NE(grande, nullptr);
+        const double inicio = now();
+        for (const Momento& m : c.momentos) {
+            SCOPED_TRACE(m.en);
+            advance(inicio + m.en - now());
+            int animaciones = 0;
+            for (eng::Node* n : e->capaFin->getChildren()) {
+                auto* s = dynamic_cast<eng::Sprite*>(n);
+                if (s && s != grande && s->isVisible() && s->getFrameName().rfind(c.prefijo, 0) == 0) ++animaciones;
+            }
+            EXPECT_EQ(grande->isVisible(), m.grande);
+            if (m.grande) {
+                EXPECT_EQ(static_cast<eng::Sprite*>(grande)->getFrameName(), m.marco);
+            }
+            EXPECT_EQ(animaciones, m.animaciones);
+        }
+    }
+}

@@ -319,8 +319,9 @@ TEST_F(JugarSoloTest, PlayIsResentTenTimesAndRefusedMeanwhile) {
     }
 }
 
-// A game left on the board goes on from where it was left, and leaves the store: an
-// interrupted resumed game is never resumed again from that older point.
+// A game left on the board goes on from where it was left, and waits from then on as a
+// game not yet reported: an interrupted resumed game is reported at the next opening, and
+// never resumed again from that older point.
 TEST_F(JugarSoloTest, PlayResumesTheStoredGameOnceWithoutARequest) {
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, partidaGuardada(5, 2, 7));
     server->on(kResultados, resultados(8, 3));
@@ -338,11 +339,15 @@ TEST_F(JugarSoloTest, PlayResumesTheStoredGameOnceWithoutARequest) {
     EXPECT_EQ(p["vidas1"].GetInt(), 2);
     EXPECT_EQ(p["ronda"].GetInt(), 7);
     EXPECT_EQ(guardado(BDLocal::BD_LOCAL_PARTIDA_SOLO), "");
+    EXPECT_EQ(guardado(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP), partidaGuardada(5, 2, 7));
 
-    // The game was interrupted there: the next opening has nothing to resume, and play
-    // starts a new game.
+    // The game was interrupted there: the next opening reports its 5 hits, has nothing to
+    // resume, and play starts a new game.
     nuevoServidor();
+    server->on(kInforme, resultados(8, 5));
     tocarJugarConPartidaNueva();
+    ASSERT_EQ(server->count(kInforme), 1u);
+    EXPECT_EQ(server->lastBody(kInforme)["preguntasAcertadasSolo"].GetInt(), 5);
     EXPECT_EQ(server->count(kPreguntas), 1u);
 }
 

@@ -3,10 +3,13 @@
 // of the game with its upload, and a whole game from the solo entry screen to its result.
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eng/label.h"
+#include "eng/settings_store.h"
 #include "eng/sprite.h"
 #include "juego_fixture.h"
 #include "match/PantallaJugarSolo.h"
@@ -326,6 +329,42 @@ TEST_F(TableroSoloTest, AReturnAfterMoreThanFiveSecondsCostsTheQuestion) {
     EXPECT_EQ(subidas().size(), 1u);
 }
 
+// A return after too long away belongs to the question on the board: one during the pause
+// before the next question costs nothing, and the next ordinary miss is an ordinary one.
+TEST_F(TableroSoloTest, TheCheatFlagBelongsToTheQuestionItWasSetOn) {
+    struct Caso {
+        const char* que;
+        char antes;  // the result before the pause ('a' right, 'p' the pass button)
+        int vidas;   // the player's lives once the next question is missed
+    };
+    const Caso casos[] = {
+        {"away during the pause after a right answer", 'a', 2},
+        {"away during the pause after a miss", 'p', 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        ASSERT_NE(abrirSolo(partidaSolo(kCinco)), nullptr);
+        if (c.antes == 'a') {
+            tapKeys("en");
+        } else {
+            tapPass();
+        }
+        advance(0.5);
+        clearLog();
+        fuera(10);
+        advance(0.5);
+        EXPECT_EQ(presentadores(), std::vector<std::string>{}) << "nothing was lost in the pause";
+        advance(PantallaTableroBase::PAUSA_RESULTADO);
+        ASSERT_EQ(question(), "rio de italia");
+        clearLog();
+        tapPass();
+        advance(0.5);
+        EXPECT_EQ(presentadores(), (std::vector<std::string>{"alerta_fallo.png"}));
+        EXPECT_EQ(solo->datosPartidaLive->getVidas1(), c.vidas);
+        ASSERT_TRUE(settleHttp());
+    }
+}
+
 // ---------------------------------------------------------------- refills
 
 // A refill that fails is re-sent on its own: the statistics are never sent again for it.
@@ -377,6 +416,78 @@ TEST_F(TableroSoloTest, ASoloGameFromTheEntryScreenToItsResult) {
     EXPECT_EQ(parse(subidas().back())["preguntasAcertadasSolo"].GetInt(), 1);
     EXPECT_NE(findByText("1"), nullptr) << "the last result";
     EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP), "");
+}
+
+// A resumed solo game ended at any moment from the tap on play to the final upload (the
+// process killed: the screens gone without another step, the settings read again from
+// their file) is reported at the next opening of the solo entry screen, with the hits it
+// had: never lost, and never resumed a second time.
+TEST_F(TableroSoloTest, AResumedGameKilledAtAnyPointUpToItsUploadIsReportedAtTheNextOpening) {
+    Pantallas::sustituirJugarSolo(nullptr);
+    Pantallas::setJugarSolo([] { return PantallaJugarSolo::createScene(); });
+    Pantallas::setTableroSolo([](PartidaLive* p) { return PantallaTableroSolo::createScene(p); });
+    const char* const kResultados = "obtener_estadis_totales";
+    const std::string kAlServidor = R"({"correcto":"true","maxPreguntasAcertadasSolo":9,"ultimaPreguntasAcertadasSolo":0})";
+    // The player's steps, each ending at a point where the game may be killed.
+    const std::vector<std::pair<const char*, std::function<void()>>> pasos = {
+        {"play tapped", [this] { tapNode(showing<PantallaJugarSolo>()->btJugar); }},
+        {"the board opened", [this] { frame(); advance(0.3); }},
+        {"the first question on the board", [this] { advance(PantallaTableroSolo::RETRASO_PRIMERA); }},
+        {"the pause after a right answer", [this] { tapKeys("en"); advance(0.5); }},
+        {"the last life lost", [this] { advance(PantallaTableroBase::PAUSA_RESULTADO); tapPass(); advance(0.5); }},
+        {"the final upload on its way", [this] { advance(PantallaTableroBase::SEGUNDOS_PRESENTADOR); }},
+        {"the final upload refused for good",
+         [this] {
+             ASSERT_TRUE(settleResends());
+             advance(0.3);
+             ASSERT_TRUE(popupShowing());
+         }},
+        {"the way on taken", [this] { acceptPopup(); frame(); advance(0.3); }},
+    };
+    const int aciertosAlFinal[] = {5, 5, 5, 6, 6, 6, 6, 6};
+    const auto nuevoServidor = [this] {
+        server.reset();
+        server = std::make_unique<ScriptedServer>();
+    };
+    for (std::size_t punto = 0; punto < pasos.size(); ++punto) {
+        SCOPED_TRACE(pasos[punto].first);
+        nuevoServidor();
+        server->on(kResultados, kAlServidor);
+        server->on(kEstadis, kRechazo);
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP, "");
+        PartidaLive* guardada = partidaSolo(kCinco, 1, 5);
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO, guardada->serialize());
+        guardada->release();
+        eng::Director& d = eng::Director::instance();
+        if (d.getRunningScene())
+            d.replaceScene(Pantallas::jugarSolo());
+        else
+            d.runWithScene(Pantallas::jugarSolo());
+        frame();
+        ASSERT_TRUE(settleHttp());
+        advance(1.0);
+        ASSERT_NE(showing<PantallaJugarSolo>(), nullptr);
+        for (std::size_t i = 0; i <= punto; ++i) ASSERT_NO_FATAL_FAILURE(pasos[i].second());
+
+        // Killed: nothing more runs, and what is left is what reached the settings file.
+        d.replaceScene(eng::Scene::create());
+        frame();
+        ASSERT_TRUE(settleHttp());
+        eng::SettingsStore::instance().reload();
+        nuevoServidor();
+        server->on(kResultados, kAlServidor);
+        server->on(kEstadis, kAlServidor);
+        d.replaceScene(Pantallas::jugarSolo());
+        frame();
+        ASSERT_TRUE(settleHttp());
+        advance(1.0);
+        EXPECT_EQ(server->count(kEstadis), 1u) << "reported at the opening";
+        if (server->count(kEstadis) == 1) {
+            EXPECT_EQ(server->lastBody(kEstadis)["preguntasAcertadasSolo"].GetInt(), aciertosAlFinal[punto]);
+        }
+        EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO), "") << "and not resumed again";
+        EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_PARTIDA_SOLO_TEMP), "") << "reported once";
+    }
 }
 
 }  // namespace
