@@ -286,7 +286,7 @@ TEST_F(EmparejamientoTest, AnOwnRoomThatCouldNotBeMadeEndsTheSearch) {
     busqueda->onEsperando();
     advance(0.5);
     EXPECT_FALSE(escalera()->haylobby) << "no search waits for an answer that cannot come";
-    EXPECT_FALSE(escalera()->busqueda().activa);
+    EXPECT_FALSE(escalera()->preparacionDuelo().activa());
     EXPECT_EQ(popup().text(), texto("error_conexion_appwrap"));
     advance(35);
     EXPECT_FALSE(automataPedido());

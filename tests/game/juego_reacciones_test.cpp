@@ -406,7 +406,7 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
             r.unido();
             advance(0.2);
             EXPECT_EQ(cuantas(takeHooks(), "crearPartida 42 rival "), 1u) << "the joiner's event 1 starts the set-up";
-            EXPECT_FALSE(tablero->abandonadoYo);
+            EXPECT_TRUE(tablero->abandonadoYo) << "the finished duel stays settled";
             olvidarSala();
             continue;
         }
@@ -417,7 +417,7 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
         ASSERT_NE(datos, nullptr);
         EXPECT_EQ(*datos->getInt(EventosPartida::CLAVE_ID_USUARIO), kMiId);
         EXPECT_EQ(*datos->getText(EventosPartida::CLAVE_NOMBRE), "ana");
-        EXPECT_FALSE(tablero->abandonadoYo);
+        EXPECT_TRUE(tablero->abandonadoYo) << "the finished duel stays settled";
         // The room's owner starts the new duel: the joiner opens its board, the owner moves first.
         r.empezar(R"({"idPartida":1,"nombre":"rival","idUsuario":42,"miTurno":1,"vidas1":3,"vidas2":3,)"
                   R"("preguntas":[{"pregunta":"rio de egipto","respuesta":"nilo","respuestaMedia":"n__o"}]})",
