@@ -51,6 +51,9 @@ void PantallaJuegoBase::instalarReacciones(LoadBalancingListener* lbl) {
     });
     lbl->onPreguntas.set(this, [this](const std::string& json) { onPreguntas(json); });
     lbl->onLetra.set(this, [this](const std::string& letra) { onLetra(letra); });
+    // The joiner of a rematch gets its start (event 2) here: the new duel's board. At any
+    // other time it is dropped.
+    lbl->onEmpezar.set(this, [this](const std::string& json, int idPartida) { empezarRevancha(json, idPartida); });
 }
 
 // ------------------------------------------------------------------ pause and resume
@@ -372,8 +375,6 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
                           p->contrarios);
         };
     }
-    // The joiner of the rematch gets its start (event 2) here: the new duel's board.
-    lbl->onEmpezar.set(this, [this](const std::string& json, int idPartida) { empezarRevancha(json, idPartida); });
     rev->onEsperando = [this, salirSiTerminada]() {
         eng::log("esperando revancha");
         if (salirSiTerminada()) return;
