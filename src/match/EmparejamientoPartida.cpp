@@ -167,11 +167,8 @@ void PantallaPartida::listenersPartidaAleatoria(ObjPhoton* holder, std::string i
         if (deEsta() && preparacion.fase() == Fase::ESPERANDO) return onEsperandoEscalera();
         // A room made for a search that has ended (cancelled while it was being made) or
         // whose set-up is under way: nobody must find this player in it.
-        LoadBalancingListener* s = sesion();
-        if (!s || !s->getClient()->inRoom()) return;
-        eng::log("sala de una busqueda terminada: se deja");
         busqueda_.salirYBuscar = false;
-        s->abandonRoom();
+        PreparacionDuelo::dejarSalaPropia(sesion());
     };
     lp->onEventoRehusado = [this, deEsta](std::uint8_t codigo) {
         if (deEsta()) onEventoRehusado(codigo);

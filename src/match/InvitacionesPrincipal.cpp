@@ -174,10 +174,7 @@ void PantallaPrincipal::listenersPartidaAmigo(ObjPhoton* photon, std::string idi
         eng::log("Esperando amigo...");
         if (preparacion_.deEsta(numero)) return;
         // The challenge was called off while its room was being made: nobody waits in it.
-        if (estadoCliente() == rt::Joined) {
-            eng::log("sala de un reto terminado: se deja");
-            abandonarSala();
-        }
+        PreparacionDuelo::dejarSalaPropia(sesion());
     };
     photon->lbl->ponerListenerPartidas(this, std::move(lp));
 }

@@ -57,6 +57,14 @@ bool PreparacionDuelo::salaConDos(LoadBalancingListener* lbl) {
     return lbl && lbl->getClient() && lbl->getClient()->inRoom() && lbl->getClient()->joinedRoom().playerCount() == 2;
 }
 
+void PreparacionDuelo::dejarSalaPropia(LoadBalancingListener* lbl) {
+    if (!lbl || !lbl->getClient() || !lbl->getClient()->inRoom()) return;
+    eng::log("sala de una preparacion terminada: se deja");
+    lbl->getClient()->joinedRoom().setIsOpen(false);
+    lbl->getClient()->joinedRoom().setIsVisible(false);
+    lbl->abandonRoom();
+}
+
 // ------------------------------------------------------------------ one attempt
 
 void Preparacion::empezar(Rol rol) {

@@ -44,6 +44,9 @@ public:
 
     // Whether the joined room still holds both players of the duel.
     static bool salaConDos(LoadBalancingListener* lbl);
+    // Leaves a room this device made for an attempt that has ended, closed and hidden
+    // first so that nobody finds it while the service keeps it (nothing outside a room).
+    static void dejarSalaPropia(LoadBalancingListener* lbl);
 
     PreparacionDuelo() = delete;
 };

@@ -332,17 +332,16 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
     if (!lbl) return;
     auto rev = std::make_unique<ListenerPartidas>();
     const int numero = preparacion.numero();
-    // A room reached or made for a rematch that has ended is left at once.
-    auto salirSiTerminada = [this, numero]() {
-        if (preparacion.deEsta(numero)) return false;
-        eng::log("sala de una revancha terminada: se deja");
-        if (LoadBalancingListener* s = sesion(); s && estadoCliente() == rt::Joined) s->abandonRoom();
-        return true;
-    };
-    rev->onGameStart = [this, aleatoria, salirSiTerminada](const std::string&, int) {
+    rev->onGameStart = [this, aleatoria, numero](const std::string&, int) {
         eng::log("empezar partida revancha");
         LoadBalancingListener* s = sesion();
-        if (!s || salirSiTerminada()) return;
+        if (!s) return;
+        if (!preparacion.deEsta(numero)) {
+            // The other's room, reached after the rematch ended: left as it is.
+            eng::log("sala de una revancha terminada: se deja");
+            if (estadoCliente() == rt::Joined) s->abandonRoom();
+            return;
+        }
         if (!Preparacion::admitir(preparacion.fase() == Preparacion::Fase::ESPERANDO, "sala de revancha")) return;
         if (aleatoria) {
             const std::string* lista = s->getClient()->joinedRoom().customProperties().getText("contrarios");
@@ -375,9 +374,10 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
                           p->contrarios);
         };
     }
-    rev->onEsperando = [this, salirSiTerminada]() {
+    rev->onEsperando = [this, numero]() {
         eng::log("esperando revancha");
-        if (salirSiTerminada()) return;
+        // A room made for a rematch that has ended: nobody waits in it.
+        if (!preparacion.deEsta(numero)) return PreparacionDuelo::dejarSalaPropia(sesion());
         // In the room just made, the other player joins it; only a refused creation (the
         // other one made it first) joins by name.
         if (estadoCliente() == rt::Joined) {
