@@ -168,6 +168,19 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
     } casos[] = {
         {"a refusal shows the server's message", R"({"correcto":"false","mensaje":"sin_preguntas"})", "sin_preguntas"},
         {"an unreadable answer", "<html>", "ERROR_CONEXION"},
+        // Accepted answers that cannot start a duel are failed ones too.
+        {"no lives", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","idioma":"en",)"
+                     R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})", "ERROR_CONEXION"},
+        {"lives of another type", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","vidas1":"tres",)"
+                                  R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})",
+         "ERROR_CONEXION"},
+        {"no lives left", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","vidas1":0,)"
+                          R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})", "ERROR_CONEXION"},
+        {"no question at all", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"vidas1":3,"preguntas":[]})",
+         "ERROR_CONEXION"},
+        {"no playable question, with the server's message",
+         R"({"correcto":"true","mensaje":"sin_preguntas","idPartida":5120,"idUsuario":4,"vidas1":3,)"
+         R"("preguntas":[{"pregunta":"q1","respuesta":"","respuestaMedia":""},{"pregunta":"q2"}]})", "sin_preguntas"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -175,7 +188,11 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
         server = std::make_unique<ScriptedServer>();
         server->on("dame_pregunta", c.respuesta);
         abrirEscalera(escalera(""))->crearPartidaAuto();
-        ASSERT_TRUE(settleHttp());
+        // Re-sends may be spaced out in time: a few seconds between answers.
+        for (int i = 0; i < 40 && !popupShowing(); ++i) {
+            ASSERT_TRUE(settleHttp());
+            advance(3.0);
+        }
         const std::vector<std::string> enviados = server->bodies("dame_pregunta");
         ASSERT_EQ(enviados.size(), 11u) << "the first send and ten more";
         for (const std::string& b : enviados) EXPECT_EQ(parse(b)["idUsuario"], parse(enviados[0])["idUsuario"]);

@@ -60,10 +60,16 @@ TEST_F(InvitacionesTest, TheFriendSeesTheChallengersNameAndAcceptsIntoTheLiveBoa
     EXPECT_EQ(*unido->getInt(EventosPartida::CLAVE_ID_USUARIO), kMiId);
     EXPECT_EQ(*unido->getText(EventosPartida::CLAVE_NOMBRE), "ana");
 
-    elRival().empezar(partidaDelRival(), kIdPartida);
+    // A broken owner's copy: a ladder duel, one life for the friend.
+    std::string copia = partidaDelRival();
+    copia.replace(copia.find(R"("vidas1":3)"), 10, R"("vidas1":1)");
+    elRival().empezar(R"({"aleatoria":true,)" + copia.substr(1), kIdPartida);
     advance(0.5);
     auto* tablero = showing<TableroVivoPrueba>();
     ASSERT_NE(tablero, nullptr);
+    EXPECT_FALSE(tablero->partida->getAleatoria()) << "a friend duel, as the friend knows";
+    EXPECT_EQ(tablero->partida->getVidas1(), 3);
+    EXPECT_EQ(tablero->partida->getVidas2(), 3);
     EXPECT_EQ(tablero->partida->getMiTurno(), 0) << "the accepting player never starts";
     EXPECT_EQ(tablero->partida->getIdPartida(), kIdPartida);
     EXPECT_STREQ(tablero->partida->getNombre(), "rival");
