@@ -3,7 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "eng/director.h"
 #include "eng/log.h"
+#include "eng/scheduler.h"
 #include "model/BaseBean.h"
 #include "model/Constantes.h"
 #include "services/Utilidades.h"
@@ -126,16 +131,19 @@ bool HacerPeticion::contarFallo(Familia familia, int& intentos) {
 bool HacerPeticion::reenviar(eng::HttpResponse* fallida, Familia familia, const Manejador& manejador) {
     int intentos = 0;
     if (!siguienteIntento(fallida, familia, intentos)) return false;
-    // The stored body, read once: its common fields rebuilt, then sent as it is now.
-    const std::string& viejo = fallida->request()->requestData();
-    BaseBean bean;
-    bean.deserialize(viejo.c_str());
-    if (bean.parseFallido() || !bean.documento.IsObject()) {
-        enviar(fallida->request()->url(), viejo, manejador, intentos);
-    } else {
-        const std::string body = bean.serialize();
-        enviar(fallida->request()->url(), body, &bean.documento, manejador, intentos);
-    }
+    std::string url = fallida->request()->url();
+    std::string viejo = fallida->request()->requestData();
+    enviarTrasEspera(familia, intentos, manejador, [url, viejo, manejador, intentos] {
+        // The stored body, read once: its common fields rebuilt, then sent as it is now.
+        BaseBean bean;
+        bean.deserialize(viejo.c_str());
+        if (bean.parseFallido() || !bean.documento.IsObject()) {
+            enviar(url, viejo, manejador, intentos);
+        } else {
+            const std::string body = bean.serialize();
+            enviar(url, body, &bean.documento, manejador, intentos);
+        }
+    });
     return true;
 }
 
@@ -143,7 +151,10 @@ bool HacerPeticion::reenviar(eng::HttpResponse* fallida, Familia familia,
                              const std::function<std::string()>& reconstruir, const Manejador& manejador) {
     int intentos = 0;
     if (!siguienteIntento(fallida, familia, intentos)) return false;
-    enviar(fallida->request()->url(), reconstruir ? reconstruir() : std::string(), manejador, intentos);
+    std::string url = fallida->request()->url();
+    std::string body = reconstruir ? reconstruir() : std::string();
+    enviarTrasEspera(familia, intentos, manejador,
+                     [url, body, manejador, intentos] { enviar(url, body, manejador, intentos); });
     return true;
 }
 
@@ -154,4 +165,55 @@ bool HacerPeticion::siguienteIntento(eng::HttpResponse* fallida, Familia familia
     }
     intentos = fallida->request()->attempts();
     return contarFallo(familia, intentos);
+}
+
+double HacerPeticion::esperaReenvio(int reenvio) {
+    double espera = ESPERA_PRIMER_REENVIO;
+    for (int n = 1; n < reenvio && espera < ESPERA_MAXIMA_REENVIO; ++n) espera *= 2;
+    return espera < ESPERA_MAXIMA_REENVIO ? espera : ESPERA_MAXIMA_REENVIO;
+}
+
+int HacerPeticion::numeroDeReenvio(Familia familia, int intentos) {
+    return familia == Familia::GUARDADA_10 ? intentos / 2 : intentos;
+}
+
+namespace {
+// The scheduler keys of the re-sends scheduled and perhaps still waiting; a key whose
+// wait has run (or that a director reset dropped) is pruned when they are counted.
+std::vector<std::string>& clavesEnEspera() {
+    static std::vector<std::string> claves;
+    return claves;
+}
+}  // namespace
+
+std::size_t HacerPeticion::reenviosEnEspera() {
+    auto& claves = clavesEnEspera();
+    const eng::Scheduler* s = eng::Director::getInstance()->getScheduler();
+    claves.erase(std::remove_if(claves.begin(), claves.end(),
+                                [s](const std::string& c) { return !s->isScheduled(c, nullptr); }),
+                 claves.end());
+    return claves.size();
+}
+
+void HacerPeticion::enviarTrasEspera(Familia familia, int intentos, const Manejador& manejador,
+                                     std::function<void()> envio) {
+    // Each waiting re-send has a key of its own, so two requests of one screen never
+    // replace each other's wait.
+    static unsigned long siguiente = 0;
+    const std::string clave = "HacerPeticion::reenvio#" + std::to_string(++siguiente);
+    const std::weak_ptr<void> propietario = manejador.propietario();
+    const std::weak_ptr<void> ninguno;
+    const bool conPropietario = propietario.owner_before(ninguno) || ninguno.owner_before(propietario);
+    const double espera = esperaReenvio(numeroDeReenvio(familia, intentos));
+    eng::Director::getInstance()->getScheduler()->schedule(
+        [propietario, conPropietario, envio = std::move(envio)](float) {
+            if (conPropietario && propietario.expired()) {
+                eng::log("reenvío descartado: la pantalla que lo pidió ya no está");
+                return;
+            }
+            envio();
+        },
+        nullptr, 0, 0, static_cast<float>(espera), clave);
+    reenviosEnEspera();  // prunes the keys already run
+    clavesEnEspera().push_back(clave);
 }

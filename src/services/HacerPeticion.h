@@ -70,16 +70,33 @@ public:
     // send is due.
     static bool contarFallo(Familia familia, int& intentos);
 
+    // A re-send is never sent at once: the n-th re-send of a request (n from 1) waits
+    // esperaReenvio(n) seconds of game time, a delay that doubles from ESPERA_PRIMER_REENVIO
+    // up to ESPERA_MAXIMA_REENVIO. So a network blip of a few seconds never uses up a
+    // family's count, and a server that refuses at once is not hammered. The wait runs on
+    // the director's clock (paused in the background); a re-send whose handler's owner has
+    // gone meanwhile is not sent at all.
+    static constexpr double ESPERA_PRIMER_REENVIO = 0.25;
+    static constexpr double ESPERA_MAXIMA_REENVIO = 4;
+    static double esperaReenvio(int reenvio);
+    // Which re-send (from 1) a counter stands for after contarFallo said one is due: the
+    // stored-up-to-10 family counts two a re-send.
+    static int numeroDeReenvio(Familia familia, int intentos);
+    // How many re-sends are waiting for their time now (the test kit settles them).
+    static std::size_t reenviosEnEspera();
+
     // The count of re-sends is the request's own: it travels with the request
     // (HttpRequest::attempts(), 0 on a first send) and each re-send carries it on, so two
     // requests in flight from one screen never share a body or a count.
     //
     // Re-sends the body of the failed request itself (never another request's), with its
-    // common fields rebuilt so that a token renewed meanwhile is used. Answers whether it
-    // re-sent; false (give up) also when there is no failed request to read.
+    // common fields rebuilt when it goes, so that a token renewed meanwhile is used. Answers
+    // whether a re-send is due (it goes after its wait); false (give up) also when there is
+    // no failed request to read.
     static bool reenviar(eng::HttpResponse* fallida, Familia familia, const Manejador& manejador);
     // The same with a body rebuilt by the screen (the "rebuild" families): `reconstruir`
-    // runs only when another send is due, and answers the new body.
+    // runs at once, only when another send is due, and answers the new body, which goes
+    // after the wait.
     static bool reenviar(eng::HttpResponse* fallida, Familia familia, const std::function<std::string()>& reconstruir,
                          const Manejador& manejador);
 
@@ -95,4 +112,7 @@ private:
     static bool puedeViajar(const std::string& url, const rapidjson::Value* leido);
     // The count the next send of a failed request carries; false when none is due.
     static bool siguienteIntento(eng::HttpResponse* fallida, Familia familia, int& intentos);
+    // Runs `envio` after the wait of that re-send, unless the handler's owner is gone by then.
+    static void enviarTrasEspera(Familia familia, int intentos, const Manejador& manejador,
+                                 std::function<void()> envio);
 };

@@ -182,7 +182,7 @@ TEST_F(ListasAmigosTest, TheFriendsListsAreSentAgainUpToTwentyOneTimesThenTheAns
         server->on(c.accion, R"({"correcto":"false","mensaje":"usuario_no_existe"})");
         server->clearReceived();
         (pantalla->*c.pedir)();
-        ASSERT_TRUE(settleHttp());
+        ASSERT_TRUE(settleResends());
         EXPECT_EQ(server->count(c.accion), 22u) << "the first request and 21 more";
         EXPECT_EQ(popup().text(), texto("usuario_no_existe"));
         EXPECT_FALSE(spinnerShowing());
@@ -194,7 +194,7 @@ TEST_F(ListasAmigosTest, TheFriendsListsAreSentAgainUpToTwentyOneTimesThenTheAns
         server->onSequence(c.accion, {R"({"correcto":"false","mensaje":"x"})", R"({"correcto":"false","mensaje":"x"})",
                                       listaAmigos(amigosNumerados(1))});
         (pantalla->*c.pedir)();
-        ASSERT_TRUE(settleHttp());
+        ASSERT_TRUE(settleResends());
         EXPECT_EQ(server->count(c.accion), 3u);
         ASSERT_TRUE(lista());
         EXPECT_EQ(rowTexts(lista()), Textos{"amigo1"});
@@ -209,7 +209,7 @@ TEST_F(ListasAmigosTest, TwoListRequestsInFlightEachCountTheirOwnResends) {
     server->on("listar_amigos_gloptera", R"({"correcto":"false","mensaje":"x"})");
     pantalla->mostrarAlertaAmigosNuevaPartida();
     pantalla->mostrarAlertaAmigosBrenquidosNuevaPartida();
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     EXPECT_EQ(server->count("listar_amigos"), 22u) << "the first request and its own 21 more";
     EXPECT_EQ(server->count("listar_amigos_gloptera"), 22u);
     EXPECT_EQ(loggedCount("reintento"), 42u);
@@ -219,7 +219,7 @@ TEST_F(ListasAmigosTest, TwoListRequestsInFlightEachCountTheirOwnResends) {
 TEST_F(ListasAmigosTest, AnUnreachableServerEndsWithTheConnectionErrorAfterTheResends) {
     server->refuse();
     pantalla->mostrarAlertaAmigosNuevaPartida();
-    ASSERT_TRUE(settleHttp(60));
+    ASSERT_TRUE(settleResends());
     EXPECT_EQ(popup().text(), texto("ERROR_CONEXION"));
     EXPECT_EQ(loggedCount("reintento"), 21u);
 }

@@ -66,7 +66,7 @@ protected:
     }
 
     // The answers to what was sent, the re-sends included.
-    void esperarRespuestas() { ASSERT_TRUE(settleHttp()); }
+    void esperarRespuestas() { ASSERT_TRUE(settleResends()); }
 
     // The bodies the server received for an action, parsed.
     std::vector<rapidjson::Document> cuerpos(const std::string& accion) const {

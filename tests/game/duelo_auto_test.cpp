@@ -188,11 +188,7 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
         server = std::make_unique<ScriptedServer>();
         server->on("dame_pregunta", c.respuesta);
         abrirEscalera(escalera(""))->crearPartidaAuto();
-        // Re-sends may be spaced out in time: a few seconds between answers.
-        for (int i = 0; i < 40 && !popupShowing(); ++i) {
-            ASSERT_TRUE(settleHttp());
-            advance(3.0);
-        }
+        ASSERT_TRUE(settleResends());
         const std::vector<std::string> enviados = server->bodies("dame_pregunta");
         ASSERT_EQ(enviados.size(), 11u) << "the first send and ten more";
         for (const std::string& b : enviados) EXPECT_EQ(parse(b)["idUsuario"], parse(enviados[0])["idUsuario"]);

@@ -345,7 +345,7 @@ TEST_F(EmparejamientoTest, ASetUpThatCannotBeSentIsGivenUpAfterTenResends) {
     tocarTrampilla(2);
     const std::string sala = salaDelJuego();
     ASSERT_NO_FATAL_FAILURE(rivalEntraYSeUne(42, "rival"));
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     advance(0.5);
     EXPECT_EQ(server->count(kPreguntas), 11u) << "the first send and ten resends";
     EXPECT_EQ(TableroFinal::abiertos, 0);

@@ -229,7 +229,7 @@ TEST_F(JuegoBaseTest, AFailedUploadGoesAgainTwentyTimesWithItsOwnBodyThenIsDropp
         else
             tablero->mandarEstadisticas();
         advance(3.0);
-        ASSERT_TRUE(settleHttp());
+        ASSERT_TRUE(settleResends());
 
         const std::vector<std::string> cuerpos = subidas();
         ASSERT_EQ(cuerpos.size(), 21u) << "the first send and twenty more";
@@ -345,7 +345,7 @@ TEST_F(JuegoBaseTest, AnUploadAndAnotherRequestFailingTogetherEachResendTheirOwn
         respuestasRefill += llegada.countPreguntas();
     };
     HacerPeticion::peticion(cuerpoRefill, HacerPeticion::Manejador(alRefill));
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
 
     const std::vector<std::string> subidasHechas = subidas();
     ASSERT_EQ(subidasHechas.size(), 4u);

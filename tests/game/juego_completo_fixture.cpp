@@ -77,7 +77,7 @@ void JuegoCompletoTest::primerArranque() {
 void JuegoCompletoTest::entrarComoInvitado() {
     ASSERT_NE(showing<PantallaEntrada>(), nullptr);
     tapText(texto("texto_invitado"));
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     pasarPantalla();
     ASSERT_NE(showing<PantallaPrincipal>(), nullptr) << popup().text();
     ASSERT_NO_FATAL_FAILURE(esperarPrincipal());
@@ -97,7 +97,7 @@ void JuegoCompletoTest::iniciarSesion(const std::string& nombre, const std::stri
     typeInto(texto("clave"), clave);
     pressReturnIn(texto("clave"));
     tapText(texto("jugar"));
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     pasarPantalla();
     if (showing<PantallaPrincipal>()) esperarPrincipal();
 }
@@ -113,7 +113,7 @@ void JuegoCompletoTest::crearCuenta(const std::string& nombre, const std::string
         pressReturnIn(texto(placeholder));
     }
     tapText(texto("jugar"));
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     pasarPantalla();
     ASSERT_NE(showing<PantallaPrincipal>(), nullptr) << popup().text();
     ASSERT_NO_FATAL_FAILURE(esperarPrincipal());

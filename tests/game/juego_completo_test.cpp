@@ -205,7 +205,7 @@ TEST_F(JuegoCompletoTest, AfterAPasswordChangeTheOldPasswordIsRefusedAndTheNewOn
         typeInto(texto("clave_nueva"), nueva);
         typeInto(texto("repetir_pass"), nueva);
         tocarAceptarBajo("repetir_pass");
-        EXPECT_TRUE(settleHttp());
+        EXPECT_TRUE(settleResends());
         return alertaCerrada();
     };
     EXPECT_EQ(cambiar("no-es-la-clave", "segunda-clave"), texto("clave_incorrecta"));

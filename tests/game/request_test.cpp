@@ -442,11 +442,45 @@ TEST_F(RequestCycleTest, EachFamilySendsAsOftenAsItsRuleSaysAgainstARefusingServ
         BaseBean pide;
         pide.setString("accion", Constantes::ACCION_PREGUNTAS);
         HacerPeticion::peticion(pide.serialize(), {p, &PantallaReenvio::recibir});
-        ASSERT_TRUE(settleHttp(30));
+        ASSERT_TRUE(settleResends());
         EXPECT_EQ(server->count("dame_pregunta"), c.envios);
         EXPECT_EQ(p->abandonos, 1);
         EXPECT_EQ(p->aceptadas, 0);
         p->release();
+    }
+}
+
+// Each re-send waits longer than the one before, up to a ceiling, in game time; a re-send
+// whose screen has gone meanwhile is never sent.
+TEST_F(RequestCycleTest, ReSendsWaitAGrowingDelayAndDieWithTheirScreen) {
+    using F = HacerPeticion::Familia;
+    server->on("dame_pregunta", R"({"correcto":"false","mensaje":"sin_preguntas"})");
+    const double esperas[] = {0.25, 0.5, 1, 2, 4, 4, 4};
+    for (F familia : {F::GUARDADA_20, F::GUARDADA_10}) {
+        SCOPED_TRACE(static_cast<int>(familia));
+        server->clearReceived();
+        auto* p = new PantallaReenvio(familia);
+        BaseBean pide;
+        pide.setString("accion", Constantes::ACCION_PREGUNTAS);
+        HacerPeticion::peticion(pide.serialize(), {p, &PantallaReenvio::recibir});
+        ASSERT_TRUE(settleHttp());
+        std::size_t envios = 1;
+        for (double espera : esperas) {
+            SCOPED_TRACE(espera);
+            EXPECT_EQ(HacerPeticion::reenviosEnEspera(), 1u);
+            advance(espera - 0.05);
+            ASSERT_TRUE(settleHttp());
+            EXPECT_EQ(server->count("dame_pregunta"), envios) << "not before its wait";
+            advance(0.1);
+            ASSERT_TRUE(settleHttp());
+            EXPECT_EQ(server->count("dame_pregunta"), ++envios) << "once its wait is over";
+        }
+        // The screen goes while the next re-send waits: nothing more is sent.
+        p->release();
+        advance(HacerPeticion::ESPERA_MAXIMA_REENVIO + 1);
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(server->count("dame_pregunta"), envios);
+        EXPECT_EQ(HacerPeticion::reenviosEnEspera(), 0u);
     }
 }
 
@@ -468,7 +502,7 @@ TEST_F(RequestCycleTest, ReSendsCarryTheirOwnBodyWithTheRenewedToken) {
     preguntas.setString("accion", Constantes::ACCION_PREGUNTAS);
     preguntas.setInt("peticion", 2);
     HacerPeticion::peticion(preguntas.serialize(), {p, &PantallaReenvio::recibir});
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
 
     EXPECT_EQ(p->aceptadas, 2);
     auto subidas = server->bodies("mandar_estaditicas");

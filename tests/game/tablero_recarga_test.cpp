@@ -122,7 +122,7 @@ TEST_F(TableroRecargaTest, AFailedRefillIsSentAgainTwentyTimesThenDroppedUntilTh
     PartidaLive* p = partida(preguntas(2));
     abrirYEmpezar(p);
     tapKeys("ai");
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     EXPECT_EQ(pedidas(), 21u) << "the first send and 20 re-sends";
     EXPECT_EQ(p->getPeticion(), 0);
     EXPECT_EQ(BDLocal::getStringForKey(BDLocal::HAY_PETICION), "");
@@ -132,7 +132,7 @@ TEST_F(TableroRecargaTest, AFailedRefillIsSentAgainTwentyTimesThenDroppedUntilTh
     server->on(kPreguntas, lote({{"rio de francia", "sena", "s__a"}}));
     advance(3.2);
     board_->pasar();
-    ASSERT_TRUE(settleHttp());
+    ASSERT_TRUE(settleResends());
     EXPECT_EQ(pedidas(), 22u);
     EXPECT_EQ(p->getPeticion(), 1);
 }

@@ -277,6 +277,7 @@ TEST_F(TableroSoloTest, AFailedUploadWhileLeavingStillLeadsBackWithTheGameKept) 
     advance(0.3);
     acceptPopup();
     jugar("p");
+    ASSERT_TRUE(settleResends());
     EXPECT_EQ(subidas().size(), 21u) << "the upload and its 20 re-sends";
     advance(0.3);
     EXPECT_EQ(popup().text(), texto("error_servidor"));
@@ -332,11 +333,12 @@ TEST_F(TableroSoloTest, AFailingRefillIsResentAloneAndThenDropped) {
     server->on(kPreguntasSolo, kRechazo);
     ASSERT_NE(abrirSolo(partidaSolo({kCinco[0], kCinco[1], kCinco[2]})), nullptr);
     jugar("a");
-    EXPECT_EQ(server->count(kPreguntasSolo), 21u);
+    EXPECT_EQ(server->count(kPreguntasSolo), 1u) << "its re-sends wait their turn";
     EXPECT_EQ(subidas().size(), 0u);
     jugar("p");
     EXPECT_EQ(subidas().size(), 1u);
-    EXPECT_EQ(server->count(kPreguntasSolo), 21u) << "a miss asks for no refill";
+    ASSERT_TRUE(settleResends());
+    EXPECT_EQ(server->count(kPreguntasSolo), 21u) << "the refill and its 20 re-sends; a miss asks for no refill";
 }
 
 // ---------------------------------------------------------------- from the entry screen

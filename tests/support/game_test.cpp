@@ -8,8 +8,10 @@
 #include "services/BDLocal.h"
 #include "services/Chistes.h"
 #include "services/Despliegue.h"
+#include "services/HacerPeticion.h"
 #include "services/Utilidades.h"
 #include "ui/LoginFBEnCurso.h"
+#include "support/http_settle.h"
 
 namespace {
 
@@ -47,6 +49,16 @@ void GameTest::TearDown() {
     EngineTest::TearDown();
     app = nullptr;
     delegate_.reset();
+}
+
+bool GameTest::settleResends(double maxVirtualSeconds) {
+    const double fin = now() + maxVirtualSeconds;
+    for (;;) {
+        if (!settleHttp()) return false;
+        if (HacerPeticion::reenviosEnEspera() == 0) return true;
+        if (now() >= fin) return false;
+        advance(HacerPeticion::ESPERA_PRIMER_REENVIO);
+    }
 }
 
 bool GameTest::startApp() {

@@ -31,6 +31,11 @@ protected:
     // The running application (nullptr before startApp()).
     AppDelegate* appDelegate() const { return delegate_.get(); }
 
+    // settleHttp() while re-sends wait their turn: virtual time moves on in steps of the
+    // first re-send's wait until no answer is in flight and no re-send waits. Answers false
+    // when the client stayed busy or `maxVirtualSeconds` ran out first.
+    bool settleResends(double maxVirtualSeconds = 600);
+
     // Stores an account as the log-in screens leave it (user id, name, token).
     static void storeAccount(int userId, const char* name = "jugador", const char* token = "token-de-prueba");
 
