@@ -224,12 +224,14 @@ TEST_F(EmparejamientoTest, ASearchCancelledAtAnyStepOpensNoDuelAndLeavesNoRoom) 
                 cancelar();
                 break;
             case Paso::SALA_CREANDOSE:
-                // The cancel reaches the ladder before the room it waits in exists (the
-                // popup's cancel runs 0.2 s after the tap; on a phone the room takes longer).
+                // The cancel reaches the ladder before the room it waits in exists (on a
+                // phone the room takes longer than the popup's 0.2 s close): the popup's
+                // cancel, as its close runs it.
                 tapNode(escalera()->trampillas[1]);
                 for (int i = 0; i < 100 && !logged("Creating room"); ++i) advance(0.01);
                 ASSERT_TRUE(logged("Creating room"));
-                tapPopupButton(texto("cancelar"));
+                ASSERT_FALSE(logged("room created")) << "the cancel comes before the room";
+                escalera()->quitarPopup333();
                 escalera()->onCancelPartidaTR();
                 advance(0.5);
                 r.unirseAleatoria("es");
@@ -247,7 +249,7 @@ TEST_F(EmparejamientoTest, ASearchCancelledAtAnyStepOpensNoDuelAndLeavesNoRoom) 
         advance(1.0);
         EXPECT_NE(escalera(), nullptr) << "the player stays on the ladder";
         EXPECT_EQ(TableroFinal::abiertos, 0);
-        ASSERT_NE(escalera(), nullptr);
+        if (!escalera()) continue;
         EXPECT_FALSE(escalera()->hayCargando);
         EXPECT_FALSE(escalera()->haylobby);
         EXPECT_NE(cliente().state(), rt::Joined) << "no room left open";

@@ -447,9 +447,10 @@ TEST_F(InvitacionesTest, TheChallengeEndsWithOneDuelOrNoneWhateverTheFriendDoes)
         advance(0.5);
         retar("rival", "es");
         if (c.paso == Paso::CANCELA_CREANDO_SALA) {
-            // The wait is cancelled before the room it waits in exists (the popup's cancel
-            // runs 0.2 s after the tap; on a phone the room takes longer than that).
-            tapPopupButton(texto("cancelar"));
+            // The wait is cancelled before the room it waits in exists (on a phone the
+            // room takes longer than the popup's 0.2 s close): the popup's cancel, as its
+            // close runs it.
+            principal->quitarPopup333();
             principal->onCancelPartidaTR();
             advance(0.5);
             r.unirsePorNombre("rival", "es");
@@ -538,7 +539,10 @@ TEST_F(InvitacionesTest, AnAcceptedInvitationThatEndsSaysTheDuelDidNotStart) {
                 advance(0.5);
                 break;
         }
-        ASSERT_TRUE(popupShowing());
+        if (!popupShowing()) {
+            ADD_FAILURE() << "no alert";
+            continue;
+        }
         EXPECT_EQ(popup().text(), texto(c.aviso));
         EXPECT_FALSE(principal->hayCargando);
         EXPECT_FALSE(enSala());
