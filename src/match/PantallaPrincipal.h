@@ -17,8 +17,16 @@
 //   user; finding one it asks the player to accept ("PARTIDA_TR"); accepting sends event
 //   1, the challenger's event 2 opens the live board; declining leaves the room.
 //
+// Set-up. The friend duel under way is one attempt of `preparacion_` (PreparacionDuelo.h):
+// event 1 acts only at the challenger waiting for her friend, event 2 only at the friend
+// who accepted, a questions answer only for the set-up still under way, and no board opens
+// unless the room still holds both. A challenge that ends without a duel says why ("the
+// friend declined", "could not be reached": a friend who finds an invitation while another
+// popup is on show marks its room before leaving it); an accepted invitation that ends
+// without a start says "the duel did not start".
+//
 // Waits. Every wait under the spinner ends: by its answer, or after TIEMPO_ESPERA by a
-// time-out that hides the spinner (and gives up an accepted invitation whose start never
+// time-out that hides the spinner (and ends an accepted invitation whose start never
 // came). A return from the background while the player waits for a friend, or has an
 // invitation on screen or accepted, leaves that room alone.
 //

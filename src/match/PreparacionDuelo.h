@@ -1,11 +1,13 @@
 #pragma once
-// The live duel's set-up as the room's owner sees it, shared by the ladder and the main
-// screen (friend duels): the questions request, and the duel record made from its answer
-// with the copy the joiner gets as the start event.
+// The set-up of a live duel, shared by its three ways in (the ladder's search, the main
+// screen's invitations, the end screen's rematch): the owner's questions request and the
+// duel record made from its answer, with the copy the joiner gets as the start event; the
+// joiner's record from that event; and `Preparacion`, each screen's one record of where
+// its set-up stands, which every set-up check asks.
 #include <string>
 
-#include "services/HacerPeticion.h"
 #include "eng/log.h"
+#include "services/HacerPeticion.h"
 
 class LoadBalancingListener;
 class PartidaLive;
