@@ -694,3 +694,100 @@ TEST_F(ReaccionesTest, SetUpEventsAreTakenOnlyInTheirPhase) {
         olvidarSala();
     }
 }
+
+// The rematch from the game's own friend end screen: the partner who leaves ends it with
+// one message and the duel's one upload; the player's cancel while the new duel's
+// questions are asked for opens nothing; a partner who starts it opens one new board.
+TEST_F(ReaccionesTest, TheEndScreensRematchEndsWithOneDuelOrNone) {
+    enum class Paso { SE_VA, CANCELA_CON_PREGUNTAS_FUERA, EMPIEZA };
+    struct Caso {
+        const char* nombre;
+        Paso paso;
+    };
+    const Caso casos[] = {
+        {"the friend leaves after the player's event 1", Paso::SE_VA},
+        {"the player cancels while the questions request is out", Paso::CANCELA_CON_PREGUNTAS_FUERA},
+        {"the friend starts it", Paso::EMPIEZA},
+    };
+    server->on("dame_pregunta", R"({"correcto":"true","idPartida":901,"idUsuario":42,"nombre":"rival","vidas1":3,)"
+                                R"("idioma":"es","preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})");
+    const std::string sala = std::to_string(kIdPartida);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        BoardKit kit(static_cast<JuegoTest&>(*this));
+        server->clearReceived();
+        TableroVivoPrueba::creadas = 0;
+        // A friend duel won on the last rebound, to its end screen.
+        ObjPhoton::reset();
+        enSalaConRival(false);
+        PartidaLive* p = duelo(false, 3, 1);
+        p->quitar("preguntas");
+        p->addPreguntas("pregunta uno", "uno", "___");
+        p->setMiTurno(0);
+        auto* t = PantallaTablero::create(p);
+        ASSERT_NE(t, nullptr);
+        eng::Director::instance().runWithScene(Alertas::escenaCon(t));
+        frame();
+        advance(3.2);
+        Rival& r = elRival();
+        r.movimiento(false);
+        advance(3.2);
+        kit.tapKeys("uno");
+        advance(3.1);
+        ASSERT_TRUE(settleHttp());
+        advance(1.0);
+        ASSERT_NE(t->capaFinDuelo, nullptr);
+        ASSERT_EQ(subidas().size(), 1u);
+        // The friend's device leaves the old room too; it goes once empty.
+        r.abandonar();
+        advance(6.0);
+        if (c.paso != Paso::CANCELA_CON_PREGUNTAS_FUERA) {
+            ASSERT_TRUE(r.crearSalaPara(sala, "es"));
+        }
+        r.olvidar();
+        tapImage("bt_verde.png");
+        advance(0.5);
+        ASSERT_TRUE(t->haylobby);
+        switch (c.paso) {
+            case Paso::SE_VA:
+                ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u);
+                r.abandonar();
+                break;
+            case Paso::CANCELA_CON_PREGUNTAS_FUERA:
+                ASSERT_TRUE(conectadoEnSala());
+                ASSERT_TRUE(r.unirsePorNombre(sala, "es"));
+                advance(0.3);
+                r.unido();
+                advance(0.3);
+                tapPopupButton(texto("cancelar"));
+                break;
+            case Paso::EMPIEZA:
+                r.empezar(inicioRevancha(false), kIdPartida + 1);
+                break;
+        }
+        advance(0.5);
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        EXPECT_EQ(subidas().size(), 1u) << "the finished duel went up once";
+        if (c.paso == Paso::EMPIEZA) {
+            EXPECT_EQ(TableroVivoPrueba::creadas, 1);
+            olvidarSala();
+            continue;
+        }
+        EXPECT_EQ(TableroVivoPrueba::creadas, 0);
+        EXPECT_TRUE(r.oidos(Rival::EMPEZAR).empty());
+        EXPECT_FALSE(conectadoEnSala()) << "no room left open";
+        if (c.paso == Paso::SE_VA) {
+            EXPECT_EQ(textoPopup(), texto("rechazo_partida"));
+            acceptPopup();
+            advance(1.0);
+            EXPECT_NE(showing<PrincipalPrueba>(), nullptr);
+        } else {
+            EXPECT_EQ(showing<PantallaTablero>(), t) << "back on the end screen";
+            EXPECT_FALSE(popupShowing());
+        }
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(subidas().size(), 1u);
+        olvidarSala();
+    }
+}
