@@ -371,8 +371,8 @@ void PantallaPrincipal::onDesconectado() {
         partidaNoEmpezada();
         return;
     }
-    if (preparacion_.activa() && preparacion_.esDueno() && preparacion_.fase() != Preparacion::Fase::ESPERANDO) {
-        // The friend dropped during the set-up: no duel against nobody.
+    if (preparacion_.activa() && preparacion_.esDueno()) {
+        // The friend dropped in the challenge's room: no duel against nobody.
         retoTerminado("rechazo_partida");
         return;
     }
