@@ -61,7 +61,7 @@ public:
 // ended (cancelled, refused, its partner gone), is logged and dropped.
 //
 //   prep.empezar(Preparacion::Rol::INVITADO);   // a search: joins a room or makes one
-//   if (!prep.admitir(prep.tomaUnido(), "evento 1")) return;
+//   if (!Preparacion::admitir(prep.tomaUnido(), "evento 1")) return;
 //   HacerPeticion::peticion(cuerpo, prep.respuestaDe(this, &Pantalla::recibirPreguntas));
 //
 // It lives in its screen; handlers made by respuestaDe() carry the screen's lifetime.
@@ -92,10 +92,11 @@ public:
     // --- the steps; each answers false out of its phase, changing nothing ---
     // The joiner sent event 1.
     bool unido();
-    // The questions request goes out: the owner's after event 1, or a bot duel's (this
-    // device sets it up, whatever it was looking for; with nothing under way it is an
-    // attempt of its own; never once the board is on its way).
+    // The owner's questions request goes out, after event 1.
     bool pedir();
+    // A bot duel's questions request goes out: this device sets it up, whatever it was
+    // looking for; with nothing under way it is an attempt of its own; never once a set-up
+    // has been taken or the board is on its way.
     bool pedirAutomata();
     // The partner went before the duel started: the owner's room waits again, as a new
     // attempt (its late answer is dropped).
