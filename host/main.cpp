@@ -25,8 +25,10 @@
 #include "eng/log.h"
 #include "dibujar_pantalla.h"
 #include "mando.h"
+#include "model/Constantes.h"
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
+#include "platform/realtime/link.h"
 #include "services/Despliegue.h"
 #include "sonido_sdl.h"
 #include "ventana.h"
@@ -45,9 +47,13 @@ void ayuda(const char* programa) {
         "Runs the game in real time and prints its log: headless, or in a window.\n"
         "\n"
         "  --window        play in a desktop window: the mouse touches, Escape is the back key,\n"
-        "                  typing goes into the edit box clicked; sound when there is a device\n"
-        "  --headless      no window (the default; also with --render)\n"
-        "  --lang es|en    device language (default: from LANG; Spanish when it starts with \"es\")\n"
+        "                  typing goes into the edit box clicked; sound when there is a device;\n"
+        "                  minimising the window sends the game to the background, restoring\n"
+        "                  it brings it back (a window without the focus keeps playing)\n"
+        "  --headless      no window (what this program does unless --window is given; a run\n"
+        "                  with --render has none either)\n"
+        "  --lang es|en    device language (default: from LC_ALL, LC_MESSAGES or LANG, the first\n"
+        "                  one set; Spanish when it starts with \"es\")\n"
         "  --seconds N     stop after N seconds of game time\n"
         "  --data DIR      the writable folder (default: ~/.local/share/vorlindo)\n"
         "  --render FILE   at the end (--seconds, 1 s by default) draw the screen into a PNG\n"
@@ -56,7 +62,11 @@ void ayuda(const char* programa) {
         "  --server URL    the game server (http://127.0.0.1:PORT): requests go to URL/peticion.php,\n"
         "                  player-network notices to URL/aviso_dravels.php (default: the package's)\n"
         "  --realtime HOST:PORT  the realtime service process for live duels (default: the\n"
-        "                  package's; empty there means the service inside this process)\n"
+        "                  package's; empty there means the service inside this process);\n"
+        "                  VORLINDO_REALTIME in the environment, when set, wins over both\n"
+        "  --store android|amazon  the store build to run as (default android); the amazon build\n"
+        "                  has the solo mode on the main screen, the solo ranking row and its\n"
+        "                  own menu rows, and no remove-advertising row\n"
         "  --control       read commands from standard input at frame boundaries and answer\n"
         "                  them on standard output (tap X Y, back, type TEXT, erase, enter,\n"
         "                  screen); the run ends when the input does\n"
@@ -81,6 +91,19 @@ std::string carpetaDeDatos() {
     return "./vorlindo-data";
 }
 
+// Logs the realtime service the game's client will reach, chosen as the client chooses
+// it: the environment's address over the deployment settings' (--realtime or the package).
+void registrarTiempoReal() {
+    const char* entorno = std::getenv(platform::rt::kServiceAddressVariable);
+    if (entorno && *entorno) {
+        eng::log("host: realtime service %s (from %s)", entorno, platform::rt::kServiceAddressVariable);
+    } else if (const std::string& configurada = Despliegue::servidorTiempoReal(); !configurada.empty()) {
+        eng::log("host: realtime service %s", configurada.c_str());
+    } else {
+        eng::log("host: realtime service inside this process");
+    }
+}
+
 // What the command line asked for.
 struct Opciones {
     std::string idioma = idiomaDelEntorno();
@@ -90,6 +113,7 @@ struct Opciones {
     std::string alerta;    // --alert
     std::string servidor;  // --server
     std::string tiempoReal;  // --realtime
+    bool amazon = false;   // --store amazon
     bool ventana = false;  // --window
     bool mando = false;    // --control
 };
@@ -143,6 +167,14 @@ int leerOpciones(int argc, char** argv, Opciones& o) {
         } else if (arg == "--realtime") {
             if (!(v = siguiente("--realtime"))) return 2;
             o.tiempoReal = v;
+        } else if (arg == "--store") {
+            if (!(v = siguiente("--store"))) return 2;
+            const std::string tienda = v;
+            if (tienda != "android" && tienda != "amazon") {
+                std::fprintf(stderr, "%s: --store takes android or amazon\n", argv[0]);
+                return 2;
+            }
+            o.amazon = tienda == "amazon";
         } else if (arg == "--server") {
             if (!(v = siguiente("--server"))) return 2;
             o.servidor = v;
@@ -172,17 +204,18 @@ void prepararEntorno(const Opciones& o) {
         Despliegue::fijar(Despliegue::SERVIDOR_GLOPTERA, o.servidor + "/aviso_dravels.php");
         eng::log("host: game server %s", o.servidor.c_str());
     }
-    if (!o.tiempoReal.empty()) {
-        Despliegue::fijar(Despliegue::SERVIDOR_TIEMPO_REAL, o.tiempoReal);
-        eng::log("host: realtime service %s", o.tiempoReal.c_str());
-    }
+    if (!o.tiempoReal.empty()) Despliegue::fijar(Despliegue::SERVIDOR_TIEMPO_REAL, o.tiempoReal);
+    registrarTiempoReal();
+    // The store build is a build flag: set once, before the first screen reads it.
+    Constantes::SOY_AMAZON = o.amazon;
+    eng::log("host: store build %s", o.amazon ? "amazon" : "android");
     platform::JavaBridge::setJavaLayer(std::make_shared<platform::HostJavaLayer>());
     eng::log("host: language %s, package %s, data %s", o.idioma.c_str(), VORLINDO_PACKAGE_DIR,
              eng::FileUtils::instance().writablePath().c_str());
 }
 
-// The application's trip to the background and back, whoever asks: SIGUSR1 or the
-// window's focus.
+// The application's trip to the background and back, whoever asks: SIGUSR1, or the window
+// minimised (or hidden) and restored.
 class Fondo {
 public:
     explicit Fondo(AppDelegate& app) : app_(app) {}
@@ -190,8 +223,10 @@ public:
         if (enFondo == en_) return;
         en_ = enFondo;
         if (en_) {
+            eng::log("host: to the background");
             app_.applicationDidEnterBackground();
         } else {
+            eng::log("host: back to the foreground");
             app_.applicationWillEnterForeground();
         }
     }

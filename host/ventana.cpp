@@ -101,13 +101,17 @@ bool Ventana::atender() {
         case SDL_TEXTINPUT: texto(e.text.text); break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
+            // A window without the focus is still on show and keeps playing (another
+            // game's window beside it, say); only a touch under way ends.
             case SDL_WINDOWEVENT_FOCUS_LOST:
+                eng::log("host: the window lost the focus");
                 entrada_.cancelar();
-                if (fondo_) fondo_(true);
                 break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED:
-                if (fondo_) fondo_(false);
-                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED: eng::log("host: the window has the focus"); break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN: verSiSeMuestra(); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED: repintar_ = true; break;
             default: break;
@@ -118,6 +122,19 @@ bool Ventana::atender() {
     }
     teclado();
     return true;
+}
+
+// The background is the window out of sight. Decided by the window's state now, not by
+// the event: a window being opened reports itself hidden for a moment before it shows,
+// and that is no trip to the background.
+void Ventana::verSiSeMuestra() {
+    const bool oculta = (SDL_GetWindowFlags(sdl_->ventana) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+    if (oculta) {
+        entrada_.cancelar();
+    } else {
+        repintar_ = true;
+    }
+    if (fondo_) fondo_(oculta);
 }
 
 // fase: 0 pressed, 1 dragged, 2 released.

@@ -10,8 +10,9 @@
 //     Backspace deletes, Return presses the keyboard's return key and Escape closes the
 //     keyboard (as the back key does on a phone); a password box shows bullets;
 //   - Escape is the back key;
-//   - the window losing the focus sends the application to the background, regaining it
-//     brings it back;
+//   - minimising or hiding the window sends the application to the background, restoring
+//     or showing it brings it back; losing the focus does not (a window on show beside
+//     another keeps playing);
 //   - closing the window ends the run.
 //
 // The touches and keys reach the game through Entrada, as any other hand's do. SDL stays
@@ -29,7 +30,7 @@ class Node;
 
 class Ventana {
 public:
-    // Told when the window loses the focus (true) and regains it (false).
+    // Told when the window is minimised or hidden (true) and restored or shown (false).
     using AvisoFondo = std::function<void(bool enFondo)>;
 
     // Opens the window; nullptr (logged) when there is no display to open it on.
@@ -50,6 +51,7 @@ private:
     void tecla(int tecla);
     void texto(const char* utf8);
     void teclado();
+    void verSiSeMuestra();
 
     std::unique_ptr<Sdl> sdl_;
     AvisoFondo fondo_;

@@ -2,7 +2,9 @@
 // from a data folder of its own, until SIGINT or SIGTERM.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "gameserver/http_server.h"
+#include "gameserver/limits.h"
 #include "gameserver/service.h"
 
 namespace {
@@ -29,11 +32,25 @@ void usage(const char* program) {
         "  --threads N            requests answered at the same time (default 8)\n"
         "  --no-bot               tell the game that the bot opponent is not allowed\n"
         "  --password-cost C      interactive (default) or minimum (tests only)\n"
+        "  --unverified-facebook-ids\n"
+        "                         take the Facebook id of \"login_fb\" and \"guardar_id_fb\" as sent (tests\n"
+        "                         only: anyone who knows an id opens its account); refused by default\n"
         "  --quiet                no line per request on standard error\n"
         "  --help                 this text\n"
         "\n"
         "Once listening it prints one line, \"listening on http://127.0.0.1:PORT\", on standard output.\n",
         program);
+}
+
+// Room for every connection the server keeps open, its database and its log: a shell's
+// usual soft limit of 1024 files is raised towards the hard one.
+void allowEnoughFiles() {
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0) return;
+    const rlim_t wanted = gameserver::limits::MAX_CONNECTIONS + 256;
+    if (r.rlim_cur >= wanted) return;
+    r.rlim_cur = r.rlim_max == RLIM_INFINITY ? wanted : std::min<rlim_t>(wanted, r.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &r);
 }
 
 bool writePortFile(const std::string& path, int port) {
@@ -100,6 +117,8 @@ int parseArguments(int argc, char** argv, Options& o) {
                 std::fprintf(stderr, "%s: --password-cost takes interactive or minimum\n", argv[0]);
                 return 2;
             }
+        } else if (arg == "--unverified-facebook-ids") {
+            o.config.unverifiedFacebookIds = true;
         } else if (arg == "--quiet") {
             quiet = true;
         } else {
@@ -128,6 +147,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    allowEnoughFiles();
 
     std::string error;
     std::unique_ptr<gameserver::GameService> service = gameserver::GameService::create(o.config, error);
@@ -147,6 +167,11 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: data folder %s, %zu questions in Spanish, %zu in English\n", argv[0],
                  o.config.dataDir.c_str(), service->banks().at("es").size(), service->banks().at("en").size());
+    if (o.config.unverifiedFacebookIds)
+        std::fprintf(stderr,
+                     "%s: WARNING: --unverified-facebook-ids: Facebook ids are taken as sent, unchecked; anyone "
+                     "who knows one opens its account. For tests only.\n",
+                     argv[0]);
     std::printf("listening on http://127.0.0.1:%d\n", bound);
     std::fflush(stdout);
 

@@ -160,10 +160,35 @@ bool readWhole(const std::string& path, std::string& bytes, std::string& why) {
     return true;
 }
 
-// Copies the bytes of a damaged file to a name no file or folder has yet: <file>.damaged,
-// then <file>.damaged.2, .3 ... so that no earlier copy is ever replaced. Answers the name,
-// or "" (logged) when no copy could be made.
-std::string keepAside(const std::string& path, const std::string& bytes) {
+// Copies one file into a new one, piece by piece (a damaged file may be of any size).
+bool copyInto(const std::string& from, int to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    char buffer[16384];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            if (ok) done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    return ok;
+}
+
+// Copies a damaged file to a name no file or folder has yet: <file>.damaged, then
+// <file>.damaged.2, .3 ... so that no earlier copy is ever replaced. Answers the name, or
+// "" (logged) when no copy could be made.
+std::string keepAside(const std::string& path) {
     constexpr int kMaxCopies = 1000;
     for (int n = 1; n <= kMaxCopies; ++n) {
         const std::string aside = path + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
@@ -173,13 +198,7 @@ std::string keepAside(const std::string& path, const std::string& bytes) {
             log("SettingsStore: cannot create %s: %s", aside.c_str(), std::strerror(errno));
             return std::string();
         }
-        bool ok = true;
-        for (std::size_t done = 0; ok && done < bytes.size();) {
-            ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            if (ok) done += static_cast<std::size_t>(w);
-        }
+        bool ok = copyInto(path, fd);
         ok = ok && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         if (!ok) {
@@ -266,6 +285,11 @@ void SettingsStore::load(const std::string& path) const {
         leaveAlone(S_ISDIR(st.st_mode) ? "is a folder, not a settings file" : "is not a regular file");
         return;
     }
+    if (static_cast<std::size_t>(st.st_size) > kMaxFileBytes) {
+        const std::string size = std::to_string(st.st_size) + " bytes, far more than any settings file";
+        recoverFrom(path, size.c_str(), 0);
+        return;
+    }
     std::string bytes, why;
     if (!readWhole(path, bytes, why)) {
         leaveAlone("cannot be read (" + why + ")");
@@ -277,16 +301,33 @@ void SettingsStore::load(const std::string& path) const {
                                                  pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     pugi::xml_node root = doc.child("settings");
     const std::size_t skipped = root ? readEntries(root, bytes, res, values_) : 0;
-    if (res && root && skipped == 0) return;
-    recoverFrom(path, bytes, !res ? res.description() : !root ? "no <settings>" : "damaged entries", skipped);
+    if (res && root && skipped == 0) {
+        if (writtenUnderAnotherKey()) {
+            const std::size_t unreadable = values_.size();
+            values_.clear();
+            const std::string damage =
+                "written under another key: none of its " + std::to_string(unreadable) + " keys can be read";
+            recoverFrom(path, damage.c_str(), unreadable);
+        }
+        return;
+    }
+    recoverFrom(path, !res ? res.description() : !root ? "no <settings>" : "damaged entries", skipped);
 }
+
+bool SettingsStore::writtenUnderAnotherKey() const {
+    if (!keyCheck_ || values_.empty()) return false;
+    for (const auto& kv : values_)
+        if (keyCheck_(kv.first)) return false;
+    return true;
+}
+
+void SettingsStore::setKeyCheck(KeyCheck check) { keyCheck_ = std::move(check); }
 
 // What a damaged file leaves: the entries read before the damage are the store, the
 // damaged file is kept aside under a name of its own, and the store's file is made sound
 // again. Without a copy aside the damaged file is never replaced.
-void SettingsStore::recoverFrom(const std::string& path, const std::string& bytes, const char* damage,
-                                std::size_t skipped) const {
-    const std::string aside = keepAside(path, bytes);
+void SettingsStore::recoverFrom(const std::string& path, const char* damage, std::size_t skipped) const {
+    const std::string aside = keepAside(path);
     if (aside.empty()) {
         log("SettingsStore: %s is damaged (%s); %zu entries were recovered, the file is left as it is and the "
             "settings stay in memory",

@@ -29,10 +29,14 @@ void usage(const char* program) {
         "\n"
         "  --listen HOST:PORT     address to listen on (default 127.0.0.1:0, any free port)\n"
         "  --client-timeout MS    a client not serviced for this long is dropped (default 10000)\n"
+        "  --join-timeout MS      a connection not connected to the service for this long is\n"
+        "                         closed (default %lld)\n"
+        "  --max-connections N    connections beyond this are closed as they come (default %zu)\n"
         "  --help                 this text\n"
         "\n"
         "Prints \"%s<address>\" once it takes connections.\n",
-        program, platform::rt::ServiceProcess::kReadyPrefix);
+        program, static_cast<long long>(platform::rt::bounds::kNotJoinedTimeoutMs),
+        platform::rt::Front::Options{}.maxConnections, platform::rt::ServiceProcess::kReadyPrefix);
 }
 
 bool toNumber(const char* text, long long& out) {
@@ -46,6 +50,8 @@ bool toNumber(const char* text, long long& out) {
 int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:0";
     long long timeoutMs = 0;
+    long long joinTimeoutMs = 0;
+    long long maxConnections = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](const char* name) -> const char* {
@@ -65,6 +71,12 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "%s: --client-timeout needs a number of milliseconds\n", argv[0]);
                 return 2;
             }
+        } else if (arg == "--join-timeout" || arg == "--max-connections") {
+            long long& into = arg == "--join-timeout" ? joinTimeoutMs : maxConnections;
+            if (!toNumber(value(arg.c_str()), into)) {
+                std::fprintf(stderr, "%s: %s needs a positive number\n", argv[0], arg.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "%s: unknown option %s (see --help)\n", argv[0], arg.c_str());
             return 2;
@@ -82,6 +94,8 @@ int main(int argc, char** argv) {
     platform::rt::Front::Options options;
     options.listen = listen;
     options.updateEveryMs = kPollMs;
+    if (joinTimeoutMs > 0) options.notJoinedTimeoutMs = joinTimeoutMs;
+    if (maxConnections > 0) options.maxConnections = static_cast<std::size_t>(maxConnections);
     platform::rt::Front front(service, options);
     if (!front.listening()) {
         std::fprintf(stderr, "%s: cannot listen on %s: %s\n", argv[0], listen.c_str(), front.error().c_str());

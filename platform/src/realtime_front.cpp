@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "eng/log.h"
@@ -17,8 +18,9 @@ namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Reads one connection gets per poll, so that one busy client cannot hold up the others.
 constexpr int kReadsPerPoll = 16;
-// What may wait for a client that does not read; past it the client is taken for gone.
-constexpr std::size_t kMaxUnsentBytes = 16 * wire::kMaxFrameBytes;
+static_assert(bounds::kMaxUnreadBytes >= 2 * wire::kMaxFrameBytes, "a whole frame always fits");
+// One pending list per connection (below), and never more.
+static_assert(bounds::kRoomListsWaiting == 1, "a connection holds one list message at most");
 // How much of a frame the lobby's room list may take (the rest of the list is left out).
 constexpr std::size_t kRoomListBytes = wire::kMaxFrameBytes / 2;
 
@@ -35,6 +37,15 @@ struct Front::Impl {
         std::string unsent;
         wire::FrameReader reader;
         bool closing = false;
+        // The lobby's list this client is owed. It is made when it can go out at once
+        // (nothing else waits for the client) or when the client asks for a sync; a newer
+        // one replaces it meanwhile, so a client that reads slowly is sent the latest
+        // list, never a backlog of them.
+        std::optional<Client::Message> pendingList;
+        // Since when the client has not been connected to the service (from its arrival).
+        std::optional<std::int64_t> notJoinedSince;
+        // Its session was dropped: the connection ends once what was sent has gone out.
+        bool closeWhenSent = false;
     };
 
     std::shared_ptr<Service> service;
@@ -58,31 +69,59 @@ struct Front::Impl {
         if (c.closing) return;
         std::string why;
         if (!wire::encode(frame, c.unsent, why)) return close(c, "ERROR: " + why);
-        if (c.unsent.size() > kMaxUnsentBytes) close(c, "ERROR: the client takes nothing of what is sent to it");
+        if (c.unsent.size() > bounds::kMaxUnreadBytes)
+            close(c, "ERROR: the client takes nothing of what is sent to it");
     }
 
     void sendMessage(Connection& c, Client::Message m) {
         if (c.closing) return;
-        if (m.kind == Client::Message::Kind::RoomListUpdate) m.rooms = roomList();
+        using Kind = Client::Message::Kind;
+        if (m.kind == Kind::RoomListUpdate) {
+            c.pendingList = std::move(m);
+            if (c.unsent.empty()) sendPendingList(c);
+            return;
+        }
+        if (m.kind == Kind::ConnectionError) c.closeWhenSent = true;
         wire::ServerFrame f;
         f.type = wire::ServerFrame::Type::Message;
         f.message = std::move(m);
         send(c, f);
     }
 
-    // The lobby's list as far as it fits its share of a frame.
-    std::vector<RoomInfo> roomList() {
-        auto rooms = svc().roomList();
-        std::size_t bytes = 0;
-        for (std::size_t i = 0; i < rooms.size(); ++i) {
-            bytes += rooms[i].name.size() + rooms[i].listedProperties.wireSize() + 32;
-            if (bytes > kRoomListBytes) {
-                rooms.resize(i);
-                break;
-            }
-        }
-        return rooms;
+    void sendPendingList(Connection& c) {
+        if (!c.pendingList) return;
+        wire::ServerFrame f;
+        f.type = wire::ServerFrame::Type::Message;
+        f.message = std::move(*c.pendingList);
+        c.pendingList.reset();
+        f.message.rooms = roomList();
+        send(c, f);
     }
+
+    bool sessionConnected(Connection& c) {
+        auto s = svc().session(&c);
+        return s && s->connected;
+    }
+
+    // Connections whose client is not connected to the service end after the time-out;
+    // one whose session was dropped ends as soon as the news has gone out.
+    void closeUnjoined() {
+        const std::int64_t t = service->now();
+        for (auto& c : connections) {
+            if (c->closing) continue;
+            if (sessionConnected(*c)) {
+                c->notJoinedSince.reset();
+                c->closeWhenSent = false;
+                continue;
+            }
+            if (!c->notJoinedSince) c->notJoinedSince = t;
+            if (t - *c->notJoinedSince >= options.notJoinedTimeoutMs)
+                close(*c, "not connected to the service for " + std::to_string(t - *c->notJoinedSince) + " ms");
+        }
+    }
+
+    // The lobby's list as far as it fits its share of a frame.
+    std::vector<RoomInfo> roomList() { return svc().roomList(kRoomListBytes); }
 
     wire::Welcome welcome() {
         const Limits& l = svc().limits;
@@ -103,6 +142,7 @@ struct Front::Impl {
             }
             connections.push_back(std::make_unique<Connection>(*this, nextId++, std::move(s)));
             Connection& c = *connections.back();
+            c.notJoinedSince = service->now();
             svc().attach(&c);
             wire::ServerFrame f;
             f.type = wire::ServerFrame::Type::Welcome;
@@ -116,6 +156,8 @@ struct Front::Impl {
         std::string why;
         if (!wire::decode(body, op, why)) return close(c, "ERROR: " + why);
         if (op.kind == Operation::Kind::Sync) {
+            // The answer says everything before it has been sent, the lobby's list included.
+            sendPendingList(c);
             wire::ServerFrame f;
             f.type = wire::ServerFrame::Type::Synced;
             f.token = op.token;
@@ -149,9 +191,13 @@ struct Front::Impl {
     }
 
     void flush(Connection& c) {
-        if (c.closing || c.unsent.empty()) return;
-        std::string why;
-        if (!net::writeSome(c.socket.fd(), c.unsent, why)) close(c, why);
+        if (c.closing) return;
+        for (int i = 0; i < 2 && !c.unsent.empty(); ++i) {
+            std::string why;
+            if (!net::writeSome(c.socket.fd(), c.unsent, why)) return close(c, why);
+            if (c.unsent.empty()) sendPendingList(c);
+        }
+        if (c.unsent.empty() && c.closeWhenSent && !sessionConnected(c)) close(c, "its session was dropped");
     }
 
     // Closed connections leave the service as lost connections; what that tells the
@@ -215,6 +261,7 @@ void Front::poll(int timeoutMs) {
         d.lastUpdate = d.service->now();
         d.service->update();
     }
+    d.closeUnjoined();
     d.sweep();
     for (auto& c : d.connections) d.flush(*c);
     d.sweep();

@@ -2,10 +2,11 @@
 // The realtime service's own side: its sessions, rooms and operations. A session belongs
 // to a Peer, the one way the service reaches a client: a link in the same process or a
 // connection of the front.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,9 @@ struct Service::Impl {
         std::vector<Actor> actors; // ascending number
         int nextNumber = 1;
         std::vector<CachedEvent> cache;
+        std::size_t cacheBytes = 0;  // the payloads' wire size, against the cache's bound
         std::optional<std::int64_t> emptySince;
+        Peer* creator = nullptr;     // null once the creator's peer has gone
         int activeCount() const;
         Actor* actor(int number);
     };
@@ -58,7 +61,9 @@ struct Service::Impl {
     int goneCode = code::RoomNotFound;
     std::string goneText = "room not found";
     Limits limits;
-    std::mt19937_64 tickets{std::random_device{}()};
+    // A rejoin ticket, from the system's cryptographic random source: nothing a client
+    // sees of earlier tickets tells the next one.
+    static std::uint64_t drawTicket();
 
     std::vector<std::pair<Peer*, Session>> sessions;  // in attach order
     std::vector<Room> rooms;                          // oldest first
@@ -81,6 +86,16 @@ struct Service::Impl {
     // service is unreachable or refusing (the peer then hears the error).
     Session* openConnection(Peer* p, std::uint64_t connection, bool inLobby);
     void lobbyChanged();
+    // Why `p` may not create another room (empty when it may), and why a room with these
+    // options and properties would break a bound (its listed properties, its expected
+    // users).
+    std::string roomCountRefusal(Peer* p) const;
+    static std::string roomBoundsRefusal(const RoomOptions& options, const Table& properties);
+    // Whether `playerName` may take a place in `room`: a place kept for an expected user
+    // goes to that user only.
+    static bool hasPlaceFor(const Room& room, const std::string& playerName);
+    void cacheEvent(Room& room, CachedEvent event);
+    void uncache(Room& room, const std::function<bool(const CachedEvent&)>& which);
     std::shared_ptr<const RoomSnapshot> snapshot(const Room& room) const;
 
     // A peer's life at the service: attach once before its first operation, detach once
@@ -90,7 +105,10 @@ struct Service::Impl {
     // One operation of the client behind `p`; it acts for that client only. The answer is
     // for raises: whether the event was taken, and if not why.
     bool apply(Peer* p, const Operation& op, std::string& why);
-    std::vector<RoomInfo> roomList();
+    // The lobby's list, oldest room first, as far as it fits in `maxBytes` (counted as a
+    // frame would carry it, give or take kRoomListEntryBytes of overhead per room).
+    static constexpr std::size_t kRoomListEntryBytes = 32;
+    std::vector<RoomInfo> roomList(std::size_t maxBytes = SIZE_MAX);
 
     // The operations apply() dispatches to; outcomes reach the client as messages.
     void heartbeat(Peer* p);

@@ -42,6 +42,10 @@ struct RemoteLink::Impl {
     // Whether the service holds the client as connected: only then it is told that the
     // client is being serviced.
     bool live = false;
+    // Whether the service has already told how the latest connection ended (a loss, a
+    // refusal or the answer to a disconnect): the service then closing the socket is no
+    // news, and is not reported again.
+    bool endHeard = false;
 
     std::uint32_t lastToken = 0;
     std::uint32_t answeredToken = 0;
@@ -54,7 +58,9 @@ struct RemoteLink::Impl {
     // Ends the connection and tells the client what it means for its realtime connection.
     void lose(const std::string& why) {
         const bool wasUp = welcomed;
-        eng::log("realtime: connection to %s %s: %s", address.c_str(), wasUp ? "lost" : "failed", why.c_str());
+        const bool news = !endHeard;
+        eng::log("realtime: connection to %s %s: %s", address.c_str(),
+                 !news ? "closed" : wasUp ? "lost" : "failed", why.c_str());
         socket.reset();
         conn = Connection::Closed;
         welcomed = false;
@@ -62,6 +68,7 @@ struct RemoteLink::Impl {
         reader = wire::FrameReader{};
         answeredToken = lastToken;
         live = false;
+        if (!news) return;
         Client::Message m;
         m.connection = connection;
         if (lastConnectionOp == OpKind::Disconnect) {
@@ -123,7 +130,10 @@ struct RemoteLink::Impl {
         if (m.connection == connection) {
             const bool ended = m.kind == MsgKind::ConnectionError || m.kind == MsgKind::Disconnected ||
                                (m.kind == MsgKind::ConnectResult && m.code != code::Ok);
-            if (ended) live = false;
+            if (ended) {
+                live = false;
+                endHeard = true;
+            }
         }
         if (m.kind == MsgKind::RoomListUpdate) rooms = m.rooms;
         push(std::move(m));
@@ -187,6 +197,7 @@ bool RemoteLink::send(const Operation& op, std::string&) {
         d.connection = op.connection;
         d.lastConnectionOp = op.kind;
         d.live = connecting;
+        d.endHeard = false;
     }
     if (d.conn == Impl::Connection::Closed) {
         if (connecting) {

@@ -1,7 +1,12 @@
+#include <sys/random.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "eng/director.h"
+#include "eng/log.h"
 #include "platform/realtime/link.h"
 #include "realtime_internal.h"
 
@@ -91,6 +96,7 @@ std::optional<Service::RoomView> Service::room(const std::string& name) const {
     v.cache = r->cache;
     v.playerTtlMs = r->options.playerTtlMs;
     v.emptyRoomTtlMs = r->options.emptyRoomTtlMs;
+    v.expectedUsers = r->options.expectedUsers;
     return v;
 }
 
@@ -200,9 +206,72 @@ void Service::Impl::removeActor(Room& room, int number) {
     room.actors.erase(std::remove_if(room.actors.begin(), room.actors.end(),
                                      [number](const Actor& a) { return a.number == number; }),
                       room.actors.end());
-    room.cache.erase(std::remove_if(room.cache.begin(), room.cache.end(),
-                                    [number](const CachedEvent& e) { return e.sender == number; }),
-                     room.cache.end());
+    uncache(room, [number](const CachedEvent& e) { return e.sender == number; });
+}
+
+void Service::Impl::cacheEvent(Room& room, CachedEvent event) {
+    room.cacheBytes += event.payload.wireSize();
+    room.cache.push_back(std::move(event));
+}
+
+void Service::Impl::uncache(Room& room, const std::function<bool(const CachedEvent&)>& which) {
+    for (const auto& e : room.cache)
+        if (which(e)) room.cacheBytes -= e.payload.wireSize();
+    room.cache.erase(std::remove_if(room.cache.begin(), room.cache.end(), which), room.cache.end());
+}
+
+std::uint64_t Service::Impl::drawTicket() {
+    std::uint64_t ticket = 0;
+    auto* bytes = reinterpret_cast<unsigned char*>(&ticket);
+    std::size_t got = 0;
+    while (got < sizeof ticket) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof ticket - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Without the system's random source no ticket could be trusted: a service
+            // that cannot keep rejoins safe does not run on.
+            eng::log("realtime service: ERROR: no random source for rejoin tickets (errno %d)", errno);
+            std::abort();
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return ticket;
+}
+
+std::string Service::Impl::roomCountRefusal(Peer* c) const {
+    if (rooms.size() >= bounds::kMaxRooms)
+        return "the service holds " + std::to_string(rooms.size()) + " rooms, the most it may";
+    const auto mine = static_cast<std::size_t>(
+        std::count_if(rooms.begin(), rooms.end(), [c](const Room& r) { return r.creator == c; }));
+    if (mine < bounds::kMaxRoomsPerClient) return {};
+    return "this client already has " + std::to_string(mine) + " rooms, the most it may have";
+}
+
+std::string Service::Impl::roomBoundsRefusal(const RoomOptions& options, const Table& properties) {
+    std::size_t bytes = 0;
+    for (const auto& key : options.listedProperties) {
+        bytes += key.size();
+        if (auto v = properties.find(key)) bytes += v->wireSize();
+    }
+    if (options.expectedUsers.size() > bounds::kMaxExpectedUsers)
+        return std::to_string(options.expectedUsers.size()) + " expected users, more than " +
+               std::to_string(bounds::kMaxExpectedUsers);
+    if (bytes <= bounds::kMaxListedPropertiesBytes) return {};
+    return "listed properties of " + std::to_string(bytes) + " bytes over the limit of " +
+           std::to_string(bounds::kMaxListedPropertiesBytes);
+}
+
+bool Service::Impl::hasPlaceFor(const Room& room, const std::string& playerName) {
+    const auto& expected = room.options.expectedUsers;
+    const auto inRoom = [&room](const std::string& name) {
+        return std::any_of(room.actors.begin(), room.actors.end(), [&](const Actor& a) { return a.name == name; });
+    };
+    if (std::find(expected.begin(), expected.end(), playerName) != expected.end() && !inRoom(playerName))
+        return room.options.maxPlayers <= 0 || static_cast<int>(room.actors.size()) < room.options.maxPlayers;
+    if (room.options.maxPlayers <= 0) return true;
+    const auto kept = static_cast<int>(std::count_if(expected.begin(), expected.end(),
+                                                     [&](const std::string& name) { return !inRoom(name); }));
+    return static_cast<int>(room.actors.size()) + kept < room.options.maxPlayers;
 }
 
 void Service::Impl::actorGone(Room& room, int number, bool inactive) {
@@ -244,7 +313,7 @@ void Service::Impl::enterRoom(Peer* c, Session& s, Room& room, Actor& actor, Kin
     s.epoch = nextEpoch++;
     s.inLobby = false;
     room.emptySince.reset();
-    actor.ticket = tickets();
+    actor.ticket = drawTicket();
 
     auto m = message(answer);
     m.code = code::Ok;
@@ -290,9 +359,11 @@ void Service::Impl::attach(Peer* c) {
 
 void Service::Impl::detach(Peer* c) {
     drop(c, false);
-    for (auto& room : rooms)
+    for (auto& room : rooms) {
+        if (room.creator == c) room.creator = nullptr;
         for (auto& a : room.actors)
             if (a.peer == c) a.peer = nullptr;
+    }
     sessions.erase(std::remove_if(sessions.begin(), sessions.end(), [c](const auto& p) { return p.first == c; }),
                    sessions.end());
 }
@@ -388,10 +459,14 @@ void Service::Impl::createRoom(Peer* c, const std::string& playerName, const std
         push(c, std::move(m));
         return;
     }
-    if (auto refusal = propertiesRefusal(limits, options.customProperties)) {
+    std::string refused = propertiesRefusal(limits, options.customProperties).why;
+    if (refused.empty()) refused = roomBoundsRefusal(options, options.customProperties);
+    if (!refused.empty()) refused = "room properties refused: " + refused;
+    if (refused.empty()) refused = roomCountRefusal(c);
+    if (!refused.empty()) {
         auto m = message(Kind::CreateResult);
         m.code = code::Failed;
-        m.text = "room properties refused: " + refusal.why;
+        m.text = refused;
         push(c, std::move(m));
         return;
     }
@@ -399,6 +474,8 @@ void Service::Impl::createRoom(Peer* c, const std::string& playerName, const std
     room.name = name;
     room.serial = nextSerial++;
     room.options = options;
+    room.options.emptyRoomTtlMs = std::min(options.emptyRoomTtlMs, bounds::kMaxEmptyRoomTtlMs);
+    room.creator = c;
     room.actors.push_back(Actor{1, playerName, c, 0});
     room.nextNumber = 2;
     rooms.push_back(std::move(room));
@@ -412,7 +489,7 @@ void Service::Impl::joinRandom(Peer* c, const std::string& playerName, const Tab
     if (!s || !s->connected) return;
     auto fits = [&](const Room& r) {
         if (!r.options.visible || !r.options.open) return false;
-        if (r.options.maxPlayers > 0 && static_cast<int>(r.actors.size()) >= r.options.maxPlayers) return false;
+        if (!hasPlaceFor(r, playerName)) return false;
         if (maxPlayers > 0 && r.options.maxPlayers != maxPlayers) return false;
         for (const auto& [key, want] : expected) {
             auto text = std::get_if<std::string>(&key);
@@ -449,8 +526,7 @@ void Service::Impl::joinRoom(Peer* c, const std::string& playerName, const std::
     };
     if (!room) return fail(code::RoomNotFound, "room not found");
     if (!room->options.open) return fail(code::RoomClosed, "room closed");
-    if (room->options.maxPlayers > 0 && static_cast<int>(room->actors.size()) >= room->options.maxPlayers)
-        return fail(code::RoomFull, "room full");
+    if (!hasPlaceFor(*room, playerName)) return fail(code::RoomFull, "room full");
     room->actors.push_back(Actor{room->nextNumber++, playerName, c, 0});
     enterRoom(c, *s, *room, room->actors.back(), Kind::JoinResult, false);
 }
@@ -491,14 +567,21 @@ bool Service::Impl::raise(Peer* c, std::uint8_t eventCode, const Value& payload,
     const int sender = s->number;
     if (options.caching == caching::RemoveFromRoomCache) {
         const auto& senders = options.cacheSenders;
-        room->cache.erase(std::remove_if(room->cache.begin(), room->cache.end(),
-                                         [&](const CachedEvent& e) {
-                                             return e.code == eventCode && (senders.empty() || contains(senders, e.sender));
-                                         }),
-                          room->cache.end());
+        uncache(*room, [&](const CachedEvent& e) {
+            return e.code == eventCode && (senders.empty() || contains(senders, e.sender));
+        });
         return true;
     }
-    if (options.caching == caching::AddToRoomCache) room->cache.push_back(CachedEvent{sender, eventCode, payload});
+    if (options.caching == caching::AddToRoomCache) {
+        if (room->cache.size() >= bounds::kMaxRoomCacheEvents ||
+            room->cacheBytes + payload.wireSize() > bounds::kMaxRoomCacheBytes) {
+            why = "the room's event cache is full (" + std::to_string(room->cache.size()) + " events, " +
+                  std::to_string(room->cacheBytes) + " bytes)";
+            pushDebug(c, 1, "event " + std::to_string(eventCode) + " refused: " + why);
+            return false;
+        }
+        cacheEvent(*room, CachedEvent{sender, eventCode, payload});
+    }
     for (const auto& a : room->actors) {
         if (!a.active()) continue;
         if (a.number == sender && options.receivers == Receivers::Others) continue;
@@ -521,8 +604,10 @@ void Service::Impl::changeRoom(Peer* c, const Operation& op) {
     if (op.hasTable) {
         Table merged = room->options.customProperties;
         for (const auto& [k, v] : op.table) merged.put(k, v);
-        if (auto refusal = propertiesRefusal(limits, merged)) {
-            pushDebug(c, 1, "room properties change refused: " + refusal.why);
+        std::string refused = propertiesRefusal(limits, merged).why;
+        if (refused.empty()) refused = roomBoundsRefusal(room->options, merged);
+        if (!refused.empty()) {
+            pushDebug(c, 1, "room properties change refused: " + refused);
             return;
         }
         room->options.customProperties = std::move(merged);
@@ -566,10 +651,15 @@ bool Service::Impl::apply(Peer* c, const Operation& op, std::string& why) {
     return true;
 }
 
-std::vector<RoomInfo> Service::Impl::roomList() {
+std::vector<RoomInfo> Service::Impl::roomList(std::size_t maxBytes) {
     std::vector<RoomInfo> out;
+    std::size_t bytes = 0;
     for (const auto& r : rooms) {
         if (!r.options.visible) continue;
+        bytes += r.name.size() + kRoomListEntryBytes;
+        for (const auto& key : r.options.listedProperties)
+            if (auto v = r.options.customProperties.find(key)) bytes += key.size() + v->wireSize();
+        if (bytes > maxBytes) break;
         RoomInfo info;
         info.name = r.name;
         for (const auto& key : r.options.listedProperties)

@@ -37,7 +37,7 @@ bool fields(IO& io, T& r) {
 template <class IO, class T, If<T, RoomOptions> = 0>
 bool fields(IO& io, T& o) {
     return io(o.visible) && io(o.open) && io.players(o.maxPlayers) && io(o.customProperties) &&
-           io.names(o.listedProperties) && io(o.playerTtlMs) && io(o.emptyRoomTtlMs);
+           io.names(o.listedProperties) && io(o.playerTtlMs) && io(o.emptyRoomTtlMs) && io.names(o.expectedUsers);
 }
 
 template <class IO, class T, If<T, RaiseOptions> = 0>

@@ -88,6 +88,16 @@ std::int64_t insertAccount(Db& db, const std::string& name, const std::string& h
     return id;
 }
 
+// Whether `password` opens `hash`; no hash (no such account, or one without a password)
+// costs the same time as a wrong password, so the answer's time tells no name apart.
+bool checkPassword(const Context& ctx, const std::string& hash, const std::string& password) {
+    if (hash.empty()) {
+        secrets::verifyPassword(secrets::standInHash(ctx.config.hashCost), password);
+        return false;
+    }
+    return secrets::verifyPassword(hash, password);
+}
+
 std::string hashOrFail(const Context& ctx, const std::string& password) {
     std::string h = secrets::hashPassword(password, ctx.config.hashCost);
     if (h.empty()) throw StoreError("no memory to hash a password");
@@ -119,7 +129,7 @@ std::string nameFromFacebook(const std::string& facebookName) {
     std::string s;
     for (char c : facebookName) s += c == ',' ? ' ' : c;
     s = trim(s);
-    return utf8Chars(s) < limits::NAME_MIN_CHARS ? "jugador" : s;
+    return s.size() < limits::NAME_MIN_BYTES ? "jugador" : s;
 }
 
 Answer loggedIn(Db& db, const Account& a, std::int64_t now) {
@@ -129,19 +139,35 @@ Answer loggedIn(Db& db, const Account& a, std::int64_t now) {
     return out;
 }
 
+// A creation whose name exists. The game sends a creation again when its answer was lost,
+// and the account it made meanwhile is the player's: with that account's password the
+// request is its log-in. Any other password finds the name taken.
+Answer existingAccount(Context& ctx) {
+    try {
+        return login(ctx);
+    } catch (const Refused& r) {
+        const std::string& why = r.refusal().mensaje;
+        if (why == messages::WRONG_PASSWORD || why == messages::NO_SUCH_USER) throw Refused(messages::NAME_TAKEN);
+        throw;
+    }
+}
+
 }  // namespace
 
 Answer login(Context& ctx) {
     const std::string name = trim(ctx.req.text("nombre"));
     const std::string& password = ctx.req.text("pass");
     if (name.empty() || password.empty()) throw Refused(messages::EMPTY_FIELDS);
+    if (const std::int64_t wait = ctx.loginThrottle.attempt(name, ctx.address, ctx.now))
+        throw Refused(messages::TOO_MANY_ATTEMPTS, "failed log-ins: " + std::to_string(wait) + " s to wait");
 
     std::optional<Account> a = ctx.store.read([&](Db& db) { return byName(db, name); });
-    if (!a) throw Refused(messages::NO_SUCH_USER);
-    const bool current = secrets::verifyPassword(a->hash, password);
-    const bool mailed = !current && !a->mailedHash.empty() && a->mailedUntil >= ctx.now &&
+    const bool current = checkPassword(ctx, a ? a->hash : "", password);
+    const bool mailed = !current && a && !a->mailedHash.empty() && a->mailedUntil >= ctx.now &&
                         secrets::verifyPassword(a->mailedHash, password);
+    if (!a) throw Refused(messages::NO_SUCH_USER);
     if (!current && !mailed) throw Refused(messages::WRONG_PASSWORD);
+    ctx.loginThrottle.succeeded(name, ctx.address);
 
     return ctx.store.write([&](Db& db) {
         if (mailed) {
@@ -154,7 +180,14 @@ Answer login(Context& ctx) {
     });
 }
 
+// The Facebook actions trust the id they are sent; only a server told so takes them.
+void checkFacebookAllowed(const Context& ctx) {
+    if (!ctx.config.unverifiedFacebookIds)
+        throw Refused(messages::FACEBOOK_UNVERIFIED, "a Facebook id cannot be verified on this server");
+}
+
 Answer loginFacebook(Context& ctx) {
+    checkFacebookAllowed(ctx);
     const std::string& idFb = ctx.req.text("idFB");
     if (idFb.empty()) throw Refused(messages::EMPTY_FIELDS, "empty Facebook id");
     const std::optional<std::string> network = ctx.req.optText("idFBBrenquidos");
@@ -175,6 +208,7 @@ Answer loginFacebook(Context& ctx) {
 }
 
 Answer createGuest(Context& ctx) {
+    ctx.quotas.take(Quota::GuestsPerAddress, ctx.address, ctx.now);
     return ctx.store.write([&](Db& db) {
         // A placeholder longer than any user name, then the name made from the new id.
         const std::string placeholder = "-" + secrets::newToken();
@@ -194,8 +228,9 @@ Answer createUser(Context& ctx) {
     checkNewName(name);
     if (password.empty()) throw Refused(messages::EMPTY_FIELDS, "empty password");
     // Cheap refusals first; the write below checks again.
+    const bool taken = ctx.store.read([&](Db& db) { return nameTaken(db, name, 0); });
+    if (taken) return existingAccount(ctx);
     ctx.store.read([&](Db& db) {
-        if (nameTaken(db, name, 0)) throw Refused(messages::NAME_TAKEN);
         if (mailTaken(db, mail, 0)) throw Refused(messages::MAIL_TAKEN);
     });
     const std::string hash = hashOrFail(ctx, password);
@@ -215,6 +250,7 @@ Answer recoverPassword(Context& ctx) {
     const std::string name = trim(ctx.req.text("nombre"));
     const std::string mail = trim(ctx.req.text("mail"));
     if (name.empty() || mail.empty()) throw Refused(messages::EMPTY_FIELDS);
+    ctx.quotas.take(Quota::MailsPerAddress, ctx.address, ctx.now);
 
     const std::optional<Account> a = ctx.store.read([&](Db& db) { return byName(db, name); });
     auto sameMail = [](const std::string& x, const std::string& y) {
@@ -225,6 +261,7 @@ Answer recoverPassword(Context& ctx) {
         return true;
     };
     if (!a || a->mail.empty() || !sameMail(a->mail, mail)) throw Refused(messages::NO_SUCH_MAIL);
+    ctx.quotas.take(Quota::MailsPerAccount, std::to_string(a->id), ctx.now);
 
     // The account's password stays as it is: the mailed one works alongside it until it
     // is used or expires, so a stranger who knows the name and mail locks nobody out.
@@ -298,6 +335,7 @@ Answer changePassword(Context& ctx) {
 }
 
 Answer saveFacebookId(Context& ctx) {
+    checkFacebookAllowed(ctx);
     const std::string& idFb = ctx.req.text("idFB");
     if (idFb.empty()) throw Refused(messages::EMPTY_FIELDS, "empty Facebook id");
     const std::string mail = trim(ctx.req.text("mail"));

@@ -16,10 +16,13 @@ struct Context {
     std::int64_t user;           // the session's user; 0 for actions without a session
     std::string sessionDigest;   // of the session's token
     std::int64_t now;
+    std::string address;         // the client's network address ("" in process)
     Store& store;
     const Config& config;
     const QuestionBanks& banks;
     Outbox& outbox;
+    LoginThrottle& loginThrottle;
+    Quotas& quotas;
 };
 
 using Handler = Answer (*)(Context&);

@@ -4,6 +4,13 @@
 // "/peticion.php" and to "/aviso_dravels.php". Any other path, method or a body over the
 // limit gets a refusal in the same JSON form.
 //
+// One event thread reads and writes every connection; a request whose body is complete is
+// handed to one of `threads` workers, and its connection waits without holding anything.
+// So slow, silent or flooding clients cost memory within the bounds of limits.h and never
+// a worker: a connection has a few seconds to deliver its whole request, a body is refused
+// as soon as it passes the limit (chunked or not), and past the soft connection limit the
+// oldest connections that are not being answered are closed to make room.
+//
 //   HttpServer http(service);
 //   int port = http.bindLoopback(0);   // a free port
 //   std::thread t([&] { http.run(); });
@@ -30,11 +37,13 @@ public:
     int bindLoopback(int port);
     // Answers requests until stop(). Answers false when it could not serve.
     bool run();
-    // Ends run(); requests being answered are finished first.
+    // Ends run(); requests being answered are finished first. Any thread may call it,
+    // also before run() started (run() then returns at once).
     void stop();
 
-private:
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

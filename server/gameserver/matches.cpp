@@ -17,9 +17,11 @@ struct Match {
 };
 
 // The match of batch 0 is always a new one; a later batch continues the latest match of
-// the pair, or starts one when there is none (a server that lost it, say).
-Match matchFor(Db& db, std::int64_t first, std::int64_t second, const std::string& language, std::int64_t batch,
-               std::int64_t now) {
+// the pair, or starts one when there is none (a server that lost it, say). A new match is
+// a row of its own: the session's player and its address may start only so many.
+Match matchFor(const Context& ctx, Db& db, std::int64_t first, std::int64_t second, const std::string& language,
+               std::int64_t batch) {
+    const std::int64_t now = ctx.now;
     if (batch > 0) {
         Statement s = db.prepare(
             "SELECT id, semilla FROM partidas WHERE jugador1 = ? AND jugador2 = ? AND idioma = ? "
@@ -27,6 +29,8 @@ Match matchFor(Db& db, std::int64_t first, std::int64_t second, const std::strin
         s.bind(1, first).bind(2, second).bind(3, language);
         if (s.step()) return Match{s.integer(0), static_cast<std::uint64_t>(s.integer(1))};
     }
+    ctx.quotas.take(Quota::MatchesPerAccount, std::to_string(ctx.user), now);
+    ctx.quotas.take(Quota::MatchesPerAddress, ctx.address, now);
     const std::uint64_t seed = secrets::randomU64();
     db.exec("INSERT INTO partidas (jugador1, jugador2, idioma, semilla, creada) VALUES (?, ?, ?, ?, ?)", first, second,
             language, static_cast<std::int64_t>(seed), now);
@@ -60,7 +64,7 @@ Answer duelQuestions(Context& ctx) {
     const std::int64_t batch = ctx.req.integer("peticion");
 
     return ctx.store.write([&](Db& db) {
-        const Match m = matchFor(db, std::min(a, b), std::max(a, b), language, batch, ctx.now);
+        const Match m = matchFor(ctx, db, std::min(a, b), std::max(a, b), language, batch);
         Answer out;
         out.set("idPartida", m.id).set("idUsuario", a);
         if (auto name = ctx.req.optText("nombre")) out.set("nombre", *name);
@@ -77,7 +81,7 @@ Answer soloQuestions(Context& ctx) {
     const QuestionBank& bank = bankFor(ctx, language);
     const std::int64_t batch = ctx.req.integer("peticion");
     return ctx.store.write([&](Db& db) {
-        const Match m = matchFor(db, ctx.user, 0, language, batch, ctx.now);
+        const Match m = matchFor(ctx, db, ctx.user, 0, language, batch);
         Answer out;
         out.set("idPartida", m.id).set("idUsuario", ctx.user);
         out.set("vidas1", ctx.req.optInteger("vidas1").value_or(limits::MAX_LIVES));

@@ -17,10 +17,17 @@ constexpr const char* OLD_VERSION = "version_antigua";
 constexpr const char* ALREADY_FRIEND = "amigo_existe";
 constexpr const char* EMPTY_FIELDS = "error_campos";
 constexpr const char* BAD_NAME = "error_usuario_corto_largo";
+// Past a bound of limits.h on what one address or account may make in a while.
+constexpr const char* TOO_MANY_REQUESTS = "demasiadas_peticiones";
+// Log-ins of that name or from that address failed too often: wait.
+constexpr const char* TOO_MANY_ATTEMPTS = "demasiados_intentos";
+// A Facebook id cannot be proven here: the Facebook actions are off.
+constexpr const char* FACEBOOK_UNVERIFIED = "fb_sin_verificar";
 
 // Every message above (the tests check each against both language tables).
-constexpr std::array<const char*, 12> ALL = {OLD_TOKEN,      UNKNOWN_REQUEST, SERVER_ERROR, NO_SUCH_USER,
-                                             WRONG_PASSWORD, NAME_TAKEN,      MAIL_TAKEN,   NO_SUCH_MAIL,
-                                             OLD_VERSION,    ALREADY_FRIEND,  EMPTY_FIELDS, BAD_NAME};
+constexpr std::array<const char*, 15> ALL = {
+    OLD_TOKEN,   UNKNOWN_REQUEST, SERVER_ERROR, NO_SUCH_USER,      WRONG_PASSWORD,    NAME_TAKEN,         MAIL_TAKEN,
+    NO_SUCH_MAIL, OLD_VERSION,    ALREADY_FRIEND, EMPTY_FIELDS,    BAD_NAME,          TOO_MANY_REQUESTS, TOO_MANY_ATTEMPTS,
+    FACEBOOK_UNVERIFIED};
 
 }  // namespace gameserver::messages

@@ -17,7 +17,7 @@ KeySpec text(const char* name, std::size_t maxBytes = limits::MAX_TEXT) { return
 KeySpec optText(const char* name, std::size_t maxBytes = limits::MAX_TEXT) {
     return {name, KeyType::Text, false, maxBytes};
 }
-KeySpec counter(const char* name) { return {name, KeyType::Int, false, 0, 0, limits::MAX_COUNTER}; }
+KeySpec counter(const char* name, std::int64_t most) { return {name, KeyType::Int, false, 0, 0, most}; }
 KeySpec language() { return text("idioma", limits::MAX_LANGUAGE); }
 KeySpec batch() { return {"peticion", KeyType::Int, true, 0, 0, limits::MAX_BATCH}; }
 KeySpec lives() { return {"vidas1", KeyType::Int, false, 0, 1, limits::MAX_LIVES}; }
@@ -74,8 +74,11 @@ std::vector<ActionSpec> buildTable() {
          G,
          S,
          own,
-         {idUsuario(), counter("duelosGanados"), counter("duelosPerdidos"), counter("partidas10"), counter("puntos"),
-          counter("preguntasAcertadas"), counter("preguntasFalladas"), counter("preguntasAcertadasSolo"),
+         {idUsuario(), counter("duelosGanados", limits::MAX_UPLOAD_DUELS),
+          counter("duelosPerdidos", limits::MAX_UPLOAD_DUELS), counter("partidas10", limits::MAX_UPLOAD_DUELS),
+          counter("puntos", limits::MAX_UPLOAD_POINTS), counter("preguntasAcertadas", limits::MAX_UPLOAD_QUESTIONS),
+          counter("preguntasFalladas", limits::MAX_UPLOAD_QUESTIONS),
+          counter("preguntasAcertadasSolo", limits::MAX_SOLO_HITS),
           {"idContrario", KeyType::Int, false, 0, 0, limits::MAX_ID}}},
         // Friends, search and notices.
         {"listar_amigos", G, S, own, {idUsuario()}},

@@ -2,9 +2,52 @@
 
 #include <sodium.h>
 
+#include <condition_variable>
+#include <mutex>
+
+#include "gameserver/limits.h"
+
 namespace gameserver::secrets {
 
 namespace {
+
+// A turn at hashing, held for the length of one hash.
+class HashTurn {
+public:
+    HashTurn() {
+        std::unique_lock<std::mutex> lock(mutex());
+        freed().wait(lock, [] { return running() < limits::MAX_PARALLEL_HASHES; });
+        ++running();
+        ++done();
+    }
+    ~HashTurn() {
+        {
+            std::lock_guard<std::mutex> lock(mutex());
+            --running();
+        }
+        freed().notify_one();
+    }
+    HashTurn(const HashTurn&) = delete;
+    HashTurn& operator=(const HashTurn&) = delete;
+
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& freed() {
+        static std::condition_variable c;
+        return c;
+    }
+    static int& running() {
+        static int n = 0;
+        return n;
+    }
+    static std::uint64_t& done() {
+        static std::uint64_t n = 0;
+        return n;
+    }
+};
+
 std::string hex(const unsigned char* bytes, std::size_t n) {
     std::string out(n * 2 + 1, '\0');
     sodium_bin2hex(out.data(), out.size(), bytes, n);
@@ -21,6 +64,7 @@ std::string hashPassword(std::string_view password, HashCost cost) {
     const std::size_t mem =
         cost == HashCost::Interactive ? crypto_pwhash_MEMLIMIT_INTERACTIVE : crypto_pwhash_MEMLIMIT_MIN;
     char out[crypto_pwhash_STRBYTES];
+    HashTurn turn;
     if (crypto_pwhash_str_alg(out, password.data(), password.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return "";
     return out;
@@ -28,7 +72,22 @@ std::string hashPassword(std::string_view password, HashCost cost) {
 
 bool verifyPassword(const std::string& hash, std::string_view password) {
     if (hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+    HashTurn turn;
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+const std::string& standInHash(HashCost cost) {
+    if (cost == HashCost::Interactive) {
+        static const std::string interactive = hashPassword(newToken(), HashCost::Interactive);
+        return interactive;
+    }
+    static const std::string minimum = hashPassword(newToken(), HashCost::Minimum);
+    return minimum;
+}
+
+std::uint64_t hashesRun() {
+    std::lock_guard<std::mutex> lock(HashTurn::mutex());
+    return HashTurn::done();
 }
 
 std::string newToken() {

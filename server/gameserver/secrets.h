@@ -17,10 +17,17 @@ bool init();
 // stored hash names its own cost, so either verifies under both settings.
 enum class HashCost { Interactive, Minimum };
 
+// Hashes run at most limits::MAX_PARALLEL_HASHES at a time, the others wait their turn:
+// each takes 64 MiB at the interactive cost.
 // A new salted hash ("$argon2id$..."); empty when the machine ran out of memory.
 std::string hashPassword(std::string_view password, HashCost cost);
 // Whether `password` is the one `hash` was made from. A damaged hash never verifies.
 bool verifyPassword(const std::string& hash, std::string_view password);
+// A hash of a random password at that cost, made once: checking a password against it
+// costs what checking a real one does, for a name without an account or a password.
+const std::string& standInHash(HashCost cost);
+// Hashes made or checked so far by this process.
+std::uint64_t hashesRun();
 
 // A new session token: 64 hex digits of 32 random bytes.
 std::string newToken();

@@ -87,6 +87,11 @@ std::unique_ptr<GameService> GameService::create(Config config, std::string& err
         banks.emplace(language, std::move(bank));
     }
     if (!config.clock) config.clock = std::make_shared<SystemClock>();
+    // Made now, so that the first log-in of an unknown name costs what any other does.
+    if (secrets::standInHash(config.hashCost).empty()) {
+        error = "no memory to hash a password";
+        return nullptr;
+    }
     std::unique_ptr<Store> store = Store::open(config.dataDir, error);
     if (!store) return nullptr;
     const std::int64_t now = config.clock->now();
@@ -109,7 +114,7 @@ void GameService::log(const std::string& line) const {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body) {
+HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body, std::string_view address) {
     const auto started = std::chrono::steady_clock::now();
     const auto ms = [&] {
         char buf[32];
@@ -144,7 +149,8 @@ HttpAnswer GameService::handle(Endpoint endpoint, std::string_view body) {
                 throw Refused(messages::OLD_TOKEN, std::string("the session is not of the \"") + action.ownUserKey +
                                                        "\" " + std::to_string(req.integer(action.ownUserKey)));
         }
-        Context ctx{req, session.user, session.digest, now, *store_, config_, banks_, outbox_};
+        Context ctx{req,     session.user, session.digest, now,           std::string(address), *store_,
+                    config_, banks_,       outbox_,        loginThrottle_, quotas_};
         Answer answer = handlerFor(action.name)(ctx);
         log(std::string("accion=") + action.name + who + " -> correcto " + ms());
         return withToken(std::move(answer));
@@ -176,9 +182,8 @@ std::size_t utf8Chars(std::string_view s) {
 
 void checkNewName(const std::string& name) {
     if (name.empty()) throw Refused(messages::EMPTY_FIELDS, "empty user name");
-    const std::size_t chars = utf8Chars(name);
-    if (chars < limits::NAME_MIN_CHARS || chars > limits::NAME_MAX_CHARS)
-        throw Refused(messages::BAD_NAME, "a user name has 3 to 13 characters");
+    if (name.size() < limits::NAME_MIN_BYTES || utf8Chars(name) > limits::NAME_MAX_CHARS)
+        throw Refused(messages::BAD_NAME, "a user name has 3 bytes to 13 characters");
     if (name.find(',') != std::string::npos) throw Refused(messages::BAD_NAME, "a user name holds no comma");
 }
 

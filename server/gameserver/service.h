@@ -17,9 +17,11 @@
 #include "gameserver/clock.h"
 #include "gameserver/outbox.h"
 #include "gameserver/questions.h"
+#include "gameserver/quotas.h"
 #include "gameserver/request.h"
 #include "gameserver/secrets.h"
 #include "gameserver/store.h"
+#include "gameserver/throttle.h"
 
 namespace gameserver {
 
@@ -32,6 +34,11 @@ struct Config {
     // The switches of "orden_publicidad": the bot opponent allowed, the order of the
     // full-screen advertising networks.
     bool botAllowed = true;
+    // Whether "login_fb" and "guardar_id_fb" take the Facebook id they are sent as it
+    // stands. Nothing here can prove one (the request carries no Facebook proof), so by
+    // default both are refused: an id any friends list hands out would open its owner's
+    // account. Only for tests of the game's Facebook screens.
+    bool unverifiedFacebookIds = false;
     std::string adOrder = "1,2";
     // The system clock when not given.
     std::shared_ptr<const Clock> clock;
@@ -52,7 +59,9 @@ class GameService {
 public:
     static std::unique_ptr<GameService> create(Config config, std::string& error);
 
-    HttpAnswer handle(Endpoint endpoint, std::string_view body);
+    // `address` is the client's network address, for the bounds kept per address; a
+    // caller in the same process may leave it empty (one address for all its requests).
+    HttpAnswer handle(Endpoint endpoint, std::string_view body, std::string_view address = {});
 
     Store& store() { return *store_; }
     const Config& config() const { return config_; }
@@ -67,6 +76,8 @@ private:
     std::unique_ptr<Store> store_;
     QuestionBanks banks_;
     Outbox outbox_;
+    LoginThrottle loginThrottle_;
+    Quotas quotas_;
 };
 
 }  // namespace gameserver

@@ -235,8 +235,10 @@ void PantallaPrincipal::ordenPublicidad() {
 void PantallaPrincipal::recibirOrdenPublicidad(eng::HttpClient*, eng::HttpResponse* response) {
     if (respuestaPublicidad) respuestaPublicidad->release();
     respuestaPublicidad = new Usuario();
-    if (!Utilidades::recibirDatos(response, respuestaPublicidad, false)) {
-        eng::log("orden_publicidad: %s", respuestaPublicidad->getMensaje());
+    std::string error;
+    // A failure of any kind changes nothing: the switches stay as they were.
+    if (!recibirRespuesta(response, *respuestaPublicidad, error, false)) {
+        eng::log("orden_publicidad: %s", error.c_str());
         return;
     }
     if (respuestaPublicidad->has("ordenPublicidad") && *respuestaPublicidad->getString("ordenPublicidad"))

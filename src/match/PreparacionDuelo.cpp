@@ -2,6 +2,7 @@
 
 #include "eng/log.h"
 #include "model/Constantes.h"
+#include "model/MensajeError.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
 #include "platform/realtime/client.h"
@@ -31,11 +32,16 @@ PreparacionDuelo::Preguntas PreparacionDuelo::leerPreguntas(eng::HttpResponse* r
                                                            const HacerPeticion::Manejador& manejador) {
     Preguntas leidas;
     auto* partida = new PartidaLive();
-    if (Utilidades::recibirDatos(respuesta, partida, false)) {
-        leidas.partida = partida;
-        return leidas;
+    try {
+        if (Utilidades::recibirDatos(respuesta, partida, false)) {
+            leidas.partida = partida;
+            return leidas;
+        }
+        leidas.mensaje = partida->getMensaje();
+    } catch (const MensajeError& e) {
+        // A failed exchange, an empty answer or one past the size limit.
+        leidas.mensaje = e.texto();
     }
-    leidas.mensaje = partida->getMensaje();
     partida->release();
     leidas.reenviada = HacerPeticion::reenviar(respuesta, HacerPeticion::Familia::GUARDADA_10, manejador);
     return leidas;

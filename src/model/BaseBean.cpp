@@ -107,7 +107,11 @@ BaseBean::~BaseBean() = default;
 
 // --- reading rules ---
 
-int BaseBean::enteroDeTexto(const char* s) {
+namespace {
+
+// The leading decimal integer of a text, held at one past the 32-bit ends so that an
+// overflow stays visible.
+std::int64_t enteroLargoDeTexto(const char* s) {
     if (!s) return 0;
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\v' || *s == '\f' || *s == '\r') ++s;
     bool negativo = false;
@@ -122,7 +126,47 @@ int BaseBean::enteroDeTexto(const char* s) {
             valor = static_cast<std::int64_t>(INT_MAX) + 1;  // keeps going without overflow
         }
     }
-    return saturar(negativo ? -valor : valor);
+    return negativo ? -valor : valor;
+}
+
+}  // namespace
+
+int BaseBean::enteroDeTexto(const char* s) { return saturar(enteroLargoDeTexto(s)); }
+
+bool BaseBean::enRango(const rapidjson::Value* v) {
+    if (!v) return true;
+    std::int64_t x = 0;
+    if (v->IsInt64()) x = v->GetInt64();
+    else if (v->IsUint64()) return false;  // beyond the 64-bit signed range
+    else if (v->IsString()) x = enteroLargoDeTexto(v->GetString());
+    else return true;
+    return x >= 0 && x <= INT_MAX;
+}
+
+std::string BaseBean::claveFueraDeRango(std::initializer_list<const char*> claves) const {
+    for (const char* clave : claves)
+        if (!enRango(miembro(clave))) return clave;
+    return std::string();
+}
+
+std::string BaseBean::filaFueraDeRango(const char* lista, const char* campo) const {
+    const int n = countArray(lista);
+    for (int i = 0; i < n; ++i) {
+        const rapidjson::Value* e = elemento(lista, i);
+        if (enRango(campo ? miembroDe(e, campo) : e)) continue;
+        return campo ? std::string(lista) + "." + campo : std::string(lista);
+    }
+    return std::string();
+}
+
+bool BaseBean::aceptarValores() {
+    if (parseFallido_ || !documento.IsObject()) return true;  // unreadable already
+    const std::string clave = fueraDeRango();
+    if (clave.empty()) return true;
+    eng::log("ERROR: respuesta mal formada: %s fuera de rango", clave.c_str());
+    documento.SetObject();
+    marcarParse(true);
+    return false;
 }
 
 int BaseBean::enteroDe(const rapidjson::Value* v) {

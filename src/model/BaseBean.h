@@ -21,6 +21,7 @@
 #include <rapidjson/document.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "eng/ref.h"
@@ -72,6 +73,13 @@ public:
     // Whether the last deserialize() failed.
     bool parseFallido() const { return parseFallido_; }
 
+    // --- the trust boundary of a server answer ---
+    // Whether the counts and ids of a parsed answer can be what they stand for; each
+    // typed bean names its own. An answer that fails is logged and forgotten as an
+    // unreadable one: its document emptied and its parse marked failed, so its verdict
+    // is a refusal with "ERROR_CONEXION" and nothing of it can be read or stored.
+    bool aceptarValores();
+
     // --- the same rules on any JSON value (elements of lists) ---
     static int enteroDe(const rapidjson::Value* v);
     static bool booleanoDe(const rapidjson::Value* v);
@@ -80,6 +88,10 @@ public:
     static const rapidjson::Value* miembroDe(const rapidjson::Value* v, const char* key);
     // The leading decimal integer of a text (null gives 0; overflow gives the nearest end).
     static int enteroDeTexto(const char* s);
+    // Whether a count or an id, as it came, lies in 0 .. 2^31 - 1: a JSON integer or a
+    // text whose leading integer is outside is out of range. Absent, or of any other
+    // type (which the integer rule reads as 0), it is not.
+    static bool enRango(const rapidjson::Value* v);
 
     // Deepest nesting of arrays and objects accepted from outside. The game's own
     // records nest three deep; the bound keeps both reading and writing back shallow.
@@ -97,6 +109,15 @@ public:
     rapidjson::Document documento;
 
 protected:
+    // The key of the first count or id of the answer out of range (a list's field as
+    // "lista.campo"), or empty when all are in range. The base has none.
+    virtual std::string fueraDeRango() const { return std::string(); }
+    // The first of these keys whose value is out of range, or empty.
+    std::string claveFueraDeRango(std::initializer_list<const char*> claves) const;
+    // The first element of the list under `lista` whose `campo` (null: the element
+    // itself) is out of range, named "lista.campo", or empty.
+    std::string filaFueraDeRango(const char* lista, const char* campo) const;
+
     // Makes the document an object (an empty one when it held anything else).
     rapidjson::Value& objeto();
     // Removes the members of that name keeping the others in their order.

@@ -12,3 +12,12 @@ std::string DatosRanking::numeroComoTexto(const char* lista, int i) const {
     if (e->IsUint64()) return std::to_string(e->GetUint64());
     return "0";
 }
+
+std::string DatosRanking::fueraDeRango() const {
+    std::string clave = claveFueraDeRango(
+        {"posicionUsuario", "totalUsu", "maxPreguntasAcertadasSolo", "ultimaPreguntasAcertadasSolo"});
+    for (const char* lista : {"listaNumPartidasGanadas", "listaNumGanadas", "listaNumPerdidas"}) {
+        if (clave.empty()) clave = filaFueraDeRango(lista, nullptr);
+    }
+    return clave;
+}

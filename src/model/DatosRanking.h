@@ -24,6 +24,10 @@ public:
     int getMaxPregJugSolo() const { return getInt("maxPreguntasAcertadasSolo"); }
     int getUltimasPregJugSolo() const { return getInt("ultimaPreguntasAcertadasSolo"); }
 
+protected:
+    // The position, the totals, the solo results and every row's numbers.
+    std::string fueraDeRango() const override;
+
 private:
     std::string numeroComoTexto(const char* lista, int i) const;
 };

@@ -27,4 +27,11 @@ public:
     // Drops the six counters; "accion", "idUsuario", "preguntasAcertadasSolo" and
     // "idContrario" stay.
     void reset();
+
+protected:
+    // The six counters.
+    std::string fueraDeRango() const override {
+        return claveFueraDeRango(
+            {"duelosGanados", "duelosPerdidos", "partidas10", "puntos", "preguntasAcertadas", "preguntasFalladas"});
+    }
 };

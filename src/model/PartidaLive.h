@@ -68,4 +68,8 @@ public:
     // Appends every question of another record's list, in order, and logs the list it
     // then holds (questions only, never their answers).
     void anadirPreguntasDe(const PartidaLive& lote);
+
+protected:
+    // The match id and the opponent's user id of a questions answer.
+    std::string fueraDeRango() const override { return claveFueraDeRango({"idPartida", "idUsuario"}); }
 };

@@ -29,15 +29,26 @@ OtrosJuegos* Usuario::getOtrosJuegos(int i) const {
     return juego;
 }
 
-Amigo* Usuario::getListaAmigosEncontrados(int i) const {
-    const rapidjson::Value* e = elemento("listaAmigosEncontrados", i);
+Amigo* Usuario::fila(const rapidjson::Value* e, bool conIdFB) {
     if (!e) return nullptr;
-    return new Amigo(enteroDe(miembroDe(e, "idUsuario")), textoDe(miembroDe(e, "nombre")),
-                     textoDe(miembroDe(e, "idFB")));
+    const char* nombre = textoDe(miembroDe(e, "nombre"));
+    if (!*nombre) {
+        eng::log("fila sin nombre: se deja fuera");
+        return nullptr;
+    }
+    return new Amigo(enteroDe(miembroDe(e, "idUsuario")), nombre, conIdFB ? textoDe(miembroDe(e, "idFB")) : "");
 }
 
+Amigo* Usuario::getListaAmigosEncontrados(int i) const { return fila(elemento("listaAmigosEncontrados", i), true); }
+
 Amigo* Usuario::getListaUsuariosEncontrados(int i) const {
-    const rapidjson::Value* e = elemento("listaUsuariosEncontrados", i);
-    if (!e) return nullptr;
-    return new Amigo(enteroDe(miembroDe(e, "idUsuario")), textoDe(miembroDe(e, "nombre")), "");
+    return fila(elemento("listaUsuariosEncontrados", i), false);
+}
+
+std::string Usuario::fueraDeRango() const {
+    std::string clave = claveFueraDeRango({"idUsuario"});
+    if (clave.empty()) clave = filaFueraDeRango("listaAmigosEncontrados", "idUsuario");
+    if (clave.empty()) clave = filaFueraDeRango("listaUsuariosEncontrados", "idUsuario");
+    if (clave.empty()) clave = filaFueraDeRango("otrosJuegos", "key");
+    return clave;
 }

@@ -18,10 +18,18 @@ public:
     OtrosJuegos* getOtrosJuegos(int i) const;
 
     // "listaAmigosEncontrados": {"idUsuario", "nombre", "idFB"}; "idUsuario" may come as
-    // an integer or as a text of digits.
+    // an integer or as a text of digits. A row without a name gives null: it is left
+    // out of the list that shows it.
     int countListaAmigosEncontrados() const { return countArray("listaAmigosEncontrados"); }
     Amigo* getListaAmigosEncontrados(int i) const;
     // "listaUsuariosEncontrados": {"idUsuario", "nombre"}; the rows have no Facebook id.
     int countListaUsuariosEncontrados() const { return countArray("listaUsuariosEncontrados"); }
     Amigo* getListaUsuariosEncontrados(int i) const;
+
+protected:
+    // The user id, the ids of the listed users and the promoted games' keys.
+    std::string fueraDeRango() const override;
+
+private:
+    static Amigo* fila(const rapidjson::Value* e, bool conIdFB);
 };

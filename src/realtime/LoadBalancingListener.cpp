@@ -120,6 +120,9 @@ void LoadBalancingListener::createRoom(const char* nombre, bool aleatoria, bool 
     o.listedProperties = {kNombre, kTipo, kIdioma};
     o.playerTtlMs = INT_MAX;  // a player who loses the connection stays, inactive, and may come back
     o.emptyRoomTtlMs = 5000;
+    // A room by name with a suffix is a friend's invitation, named after him: its second
+    // place is kept for him, so that no other player's search takes it.
+    if (!aleatoria && !sinSufijo) o.expectedUsers = {cortar(dado)};
     eng::log("Creating room %s", sala.c_str());
     if (!client->opCreateRoom(sala, o)) rehusada(Rehusada::CREAR_SALA);
 }

@@ -19,7 +19,10 @@ bool Cuenta::recibirCuenta(Alertas& pantalla, eng::HttpResponse* response, BaseB
                            const HacerPeticion::Manejador& reenvio, const Alerta& alerta) {
     std::string error;
     if (!pantalla.recibirRespuesta(response, respuesta, error, false)) {
-        if (reenvio && HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20, reenvio)) return false;
+        if (reenvio && sinRespuesta(response) &&
+            HacerPeticion::reenviar(response, HacerPeticion::Familia::RECONSTRUIR_20, reenvio)) {
+            return false;
+        }
         eng::log("ERROR no controlado");
         pantalla.ocultarCargando();
         // The answer's message: a text key, as the thrown text is (an expired session
@@ -34,6 +37,8 @@ bool Cuenta::recibirCuenta(Alertas& pantalla, eng::HttpResponse* response, BaseB
     }
     return true;
 }
+
+bool Cuenta::sinRespuesta(const eng::HttpResponse* response) { return !response || !response->succeeded(); }
 
 void Cuenta::leerEnviado(eng::HttpResponse* response, BaseBean& enviado) {
     if (!response || !response->request()) return;

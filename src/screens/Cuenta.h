@@ -27,14 +27,22 @@ public:
     static bool respuestaConCuenta(const BaseBean& respuesta);
 
     // The start of the handler of an account request, on `pantalla`. With `reenvio` (the
-    // handler itself) a failed request is sent again, its first body, up to 20 times,
-    // the spinner staying up; without it a failure is final. True, with the spinner
+    // handler itself) a request that got no answer (no connection, a time-out) is sent
+    // again, its first body, up to 20 times, the spinner staying up; without it a failure
+    // is final. Any answer of the server ends the request at once, a refusal or an
+    // unreadable one too: sending a wrong password again cannot make it right, and a
+    // creation sent again would only find its own account. True, with the spinner
     // hidden, for an accepted answer that carries an account (in `respuesta`); false
     // when it sent again, or when it failed: the spinner goes and `alerta` gets the text
     // key to show (the answer's message, or ERROR_SIN_CUENTA).
     using Alerta = std::function<void(const std::string& clave)>;
     static bool recibirCuenta(Alertas& pantalla, eng::HttpResponse* response, BaseBean& respuesta,
                               const HacerPeticion::Manejador& reenvio, const Alerta& alerta);
+
+    // Whether a request got no answer from the server: no response, or an exchange the
+    // client reports as failed (no connection, a time-out). Only such a request may be
+    // sent again.
+    static bool sinRespuesta(const eng::HttpResponse* response);
 
     // Reads the body the answered request was sent with into `enviado` (nothing when the
     // response has no request or the body is not a JSON object).

@@ -27,11 +27,19 @@ bool PantallaAjustes::init() {
         Elemento::imagen("ico_ajustes_juego.png", 85, 495),
         Elemento::texto("juego", 300, 485, 28).caja(300, 50),
 
-        Elemento::imagen("bt_menus.png", 240, 375).boton([this] { salirDeLaCuenta(); }),
+        Elemento::imagen("bt_menus.png", 240, 375).boton([this] { pedirSalida(); }),
         Elemento::imagen("ico_ajustes_logout.png", 85, 380),
         Elemento::texto("salir_de_la_cuenta", 300, 370, 28).caja(300, 50),
     });
     return true;
+}
+
+void PantallaAjustes::pedirSalida() {
+    if (!BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO)) {
+        salirDeLaCuenta();
+        return;
+    }
+    mostrarAlertaConfirmacion("salir_invitado", IMAGEN_PREGUNTA, ICONO_PREGUNTA);
 }
 
 void PantallaAjustes::salirDeLaCuenta() {

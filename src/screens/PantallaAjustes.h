@@ -9,11 +9,21 @@ public:
 
     bool init() override;
 
+    // The guest's log-out question: cancel keeps the account, accept logs out.
     void onCancel() override {}
-    void onConfirmar() override {}
+    void onConfirmar() override { salirDeLaCuenta(); }
     void onSalir() override {}
 
-    // Log-out, at once and without asking: tells the Java layer ("logoutFB" with the user
+    // The popup of the question a guest gets before the log-out.
+    static constexpr const char* IMAGEN_PREGUNTA = "pop_ventana.png";
+    static constexpr const char* ICONO_PREGUNTA = "caution_ico.png";
+
+    // The log-out row. A guest has no password to come back with, so leaving loses the
+    // account for good: a guest is asked first (accepting logs out); a player with a
+    // name and password logs out at once.
+    void pedirSalida();
+
+    // Log-out, at once: tells the Java layer ("logoutFB" with the user
     // id), forgets every value of the account on this device (token, name, e-mail,
     // Facebook id, guest flag, saved ladder and solo games, and all the rest) keeping only
     // the device's own id and country, marks the first-run defaults as due and the account

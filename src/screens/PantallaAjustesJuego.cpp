@@ -33,6 +33,12 @@ const std::vector<PantallaAjustesJuego::Interruptor>& PantallaAjustesJuego::inte
     return tabla;
 }
 
+void PantallaAjustesJuego::avisarPreferencias() {
+    for (const Interruptor& s : interruptores()) {
+        if (s.mensaje) s.mensaje(BDLocal::getBoolForKey(s.clave));
+    }
+}
+
 bool PantallaAjustesJuego::init() {
     if (!Alertas::init()) return false;
     registrarTeclaAtras([] { return PantallaAjustes::createScene(); });

@@ -39,6 +39,11 @@ public:
     // The switches from the top; the second is the notifications switch itself.
     static const std::vector<Interruptor>& interruptores();
 
+    // Tells the Java layer every switch it applies as it is stored now, with the
+    // messages a change on this screen sends (for values written elsewhere, such as the
+    // first-run values after a log-out).
+    static void avisarPreferencias();
+
 private:
     void cambiar(std::size_t fila);
     void elegirTono();

@@ -51,8 +51,9 @@ public:
     static constexpr std::size_t CORTO_USUARIO = 3;
     // How far below their places the boxes stand while an alert shows.
     static constexpr float BAJADA_CAMPOS = 3000;
-    // The placeholder of the e-mail box.
-    static constexpr const char* EJEMPLO_CORREO = "nombre@ejemplo.com";
+    // The text key of the e-mail box's placeholder: an example address in the player's
+    // language.
+    static constexpr const char* EJEMPLO_CORREO = "ejemplo_correo";
 
     eng::Size visibleSize;
     // The boxes of the layout on show; null when the layout has none.

@@ -9,6 +9,7 @@
 #include "model/Constantes.h"
 #include "model/Usuario.h"
 #include "screens/Cuenta.h"
+#include "screens/PantallaAjustesJuego.h"
 #include "screens/PantallaLogin.h"
 #include "screens/PantallaNuevoUsuario.h"
 #include "services/BDLocal.h"
@@ -48,8 +49,12 @@ bool PantallaEntrada::init() {
             .alineado(eng::TextHAlignment::LEFT, eng::TextVAlignment::CENTER),
     });
 
-    // After a log-out the store is empty: the first-run settings again.
-    BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Entrada);
+    // After a log-out the store is empty: the first-run settings again, and the Java
+    // layer, which still holds the last player's notification preferences, is told the
+    // switches as they read now.
+    if (BDLocal::escribirValoresInicialesSiFaltan(BDLocal::FormaValoresIniciales::Entrada)) {
+        PantallaAjustesJuego::avisarPreferencias();
+    }
     eng::log("retorna 1");
     return true;
 }

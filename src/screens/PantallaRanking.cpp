@@ -111,6 +111,12 @@ void PantallaRanking::recibirRanking(eng::HttpClient*, eng::HttpResponse* respon
     }
 }
 
+bool PantallaRanking::sinNombre(const DatosRanking& bean, int i) {
+    if (!bean.getListaNombres(i).empty()) return false;
+    eng::log("fila %d del ranking sin nombre: se deja fuera", i);
+    return true;
+}
+
 eng::ListView* PantallaRanking::crearLista() {
     eng::ListView* lista = eng::ListView::create();
     lista->setContentSize(eng::Size(480, 350));
@@ -128,6 +134,7 @@ void PantallaRanking::ponerAmigos(const DatosRanking& bean) {
     });
     const int filas = filasDe(bean);
     for (int i = 0; i < filas; ++i) {
+        if (sinNombre(bean, i)) continue;
         eng::Button* fila = listas::nuevaFila();
         ponerElementos(fila, {
             Elemento::literal(" " + bean.getListaNombres(i), 210, 25, 28).caja(300, 60).color(colores::negro),
@@ -158,6 +165,7 @@ void PantallaRanking::ponerTop(const DatosRanking& bean) {
     });
     const int filas = filasDe(bean);
     for (int i = 0; i < filas; ++i) {
+        if (sinNombre(bean, i)) continue;  // the others keep their rank
         std::string valor = Utilidades::formatearNumero(bean.getListaNumPartidasGanadas(i));
         if (t->porcentaje) valor += " %";
         eng::Button* fila = listas::nuevaFila();

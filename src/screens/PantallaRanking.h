@@ -51,4 +51,6 @@ private:
     eng::ListView* crearLista();
     void ponerAmigos(const DatosRanking& bean);
     void ponerTop(const DatosRanking& bean);
+    // A row without a name is left out of the list.
+    static bool sinNombre(const DatosRanking& bean, int i);
 };

@@ -86,6 +86,20 @@ std::map<std::string, std::string>* valoresSinClave() {
     return &s.valores;
 }
 
+// The engine's store, told how to know a file written under another settings key: none
+// of its keys deciphers under this one.
+eng::SettingsStore& almacen() {
+    static const bool comprobando = [] {
+        eng::SettingsStore::instance().setKeyCheck([](const std::string& clave) {
+            std::string texto;
+            return Utilidades::desencriptar(clave, texto);
+        });
+        return true;
+    }();
+    (void)comprobando;
+    return eng::SettingsStore::instance();
+}
+
 bool esBlanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 // Leading decimal integer: blanks, one sign, digits up to the first non-digit; no digits
@@ -122,7 +136,7 @@ bool BDLocal::leer(const char* key, std::string& texto) {
         texto = it->second;
         return true;
     }
-    const eng::SettingsStore& store = eng::SettingsStore::instance();
+    const eng::SettingsStore& store = almacen();
     const std::string clave = Utilidades::encriptar(key);
     if (!store.has(clave)) return false;
     if (!Utilidades::desencriptar(store.get(clave), texto)) {
@@ -140,7 +154,7 @@ bool BDLocal::escribir(const char* key, const std::string& texto) {
         return true;
     }
     if (observador()) observador()(key);
-    return eng::SettingsStore::instance().set(Utilidades::encriptar(key), Utilidades::encriptar(texto));
+    return almacen().set(Utilidades::encriptar(key), Utilidades::encriptar(texto));
 }
 
 bool BDLocal::hayValor(const char* key) {
@@ -241,7 +255,7 @@ bool BDLocal::borrarTodoSalvo(std::initializer_list<const char*> conservar) {
     if (auto* enMemoria = valoresSinClave()) {
         enMemoria->clear();
     } else {
-        eng::SettingsStore::instance().clearAndDeleteFile();
+        almacen().clearAndDeleteFile();
     }
     bool escrito = true;
     for (const auto& [key, texto] : guardados) escrito &= escribir(key, texto);

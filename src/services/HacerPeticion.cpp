@@ -11,6 +11,7 @@
 #include "eng/scheduler.h"
 #include "model/BaseBean.h"
 #include "model/Constantes.h"
+#include "model/MensajeError.h"
 #include "services/Utilidades.h"
 
 namespace {
@@ -51,6 +52,21 @@ bool llevaToken(const rapidjson::Value* leido) {
 
 }  // namespace
 
+eng::HttpRequest::Callback HacerPeticion::protegido(eng::HttpRequest::Callback manejador) {
+    return [manejador = std::move(manejador)](eng::HttpClient* cliente, eng::HttpResponse* respuesta) {
+        const char* accion = respuesta && respuesta->request() ? respuesta->request()->tag().c_str() : "";
+        try {
+            manejador(cliente, respuesta);
+        } catch (const MensajeError& e) {
+            eng::log("ERROR: la respuesta de %s dejo escapar \"%s\"; se descarta", accion, e.texto().c_str());
+        } catch (const std::exception& e) {
+            eng::log("ERROR: la respuesta de %s dejo escapar \"%s\"; se descarta", accion, e.what());
+        } catch (...) {
+            eng::log("ERROR: la respuesta de %s dejo escapar una excepcion; se descarta", accion);
+        }
+    };
+}
+
 bool HacerPeticion::puedeViajar(const std::string& url, const std::string& body) {
     rapidjson::Document d;
     const bool leido = BaseBean::parsear(d, body.c_str(), body.size(), false);
@@ -76,7 +92,7 @@ void HacerPeticion::enviar(const std::string& url, const std::string& body, cons
     request->setAttempts(intentos);
     request->setTag(accionDe(leido));
     if (manejador) {
-        request->setResponseCallback(manejador.funcion());
+        request->setResponseCallback(protegido(manejador.funcion()));
         request->setOwner(manejador.propietario());
     }
 

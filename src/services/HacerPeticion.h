@@ -8,6 +8,7 @@
 //
 // A handler bound to a screen carries the screen's lifetime guard: its answer is dropped
 // if the screen is gone by then. An empty handler sends the request and drops the answer.
+// Whatever a handler lets escape is logged with the request's action and goes no further.
 #include <rapidjson/fwd.h>
 
 #include <cstddef>
@@ -105,6 +106,11 @@ public:
     static bool puedeViajar(const std::string& url, const std::string& body);
 
 private:
+    // The one place an answer reaches its handler: whatever the handler lets escape is
+    // logged with the request's action and goes no further, so no answer ends the game.
+    // Nothing is shown for it: what the player sees is the handler's own failure path.
+    static eng::HttpRequest::Callback protegido(eng::HttpRequest::Callback manejador);
+
     static void enviar(const std::string& url, const std::string& body, const Manejador& manejador, int intentos);
     // `leido`: the body already read (null when it is not JSON).
     static void enviar(const std::string& url, const std::string& body, const rapidjson::Value* leido,

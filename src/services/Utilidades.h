@@ -33,7 +33,9 @@ public:
     // --- Server answers (UtilidadesRespuesta.cpp) ---
     // The common check of every answer of the game server. Throws MensajeError
     // "ERROR_CONEXION" when there is no response, the exchange failed or the answer is
-    // empty; otherwise parses the answer into the bean (its own deserialize), stores a
+    // empty; otherwise parses the answer into the bean (its own deserialize), refuses an
+    // accepted answer whose counts or ids are out of range as unreadable
+    // (BaseBean::aceptarValores), stores a
     // non-empty "newToken" as the session token, and accepts the answer when "correcto"
     // is the text "true" (answers true). A refusal throws, when lanzar, the text of
     // "old_token" in the device language for an expired session or else the bean's

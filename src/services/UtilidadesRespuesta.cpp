@@ -169,6 +169,9 @@ bool Utilidades::recibirDatos(eng::HttpResponse* response, BaseBean* bean, bool 
     // An answer with a zero byte in it is unreadable: reading it as a C text would judge
     // only the part before the zero.
     bean->deserialize(texto.find('\0') == std::string::npos ? texto.c_str() : nullptr);
+    // An accepted answer whose counts or ids are out of their range is unreadable,
+    // before anything of it (a new token included) is kept.
+    if (bean->getCorrecto()) bean->aceptarValores();
 
     // Only an answer of the game server gets here, so only it may renew the session.
     if (!bean->parseFallido()) {

@@ -228,6 +228,8 @@ private:
     void mostrarBusquedaUsuarios(bool amigosEnemigos);
     void ejecutarBusqueda(bool amigosEnemigos);
     void recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos);
+    // The one row of a search that shows no user: the text of `clave`, picking nothing.
+    void filaDeAviso(eng::ListView* lista, const std::string& clave);
     bool toqueEstadis(eng::Touch* toque, eng::Event* evento);
     bool toqueCompartirEstadis(eng::Touch* toque, eng::Event* evento);
 

@@ -122,38 +122,43 @@ void Alertas::recibirBusqueda(eng::HttpResponse* response, bool amigosEnemigos) 
     if (listaPopup) listaPopup->removeFromParentAndCleanup(true);
     eng::ListView* lista = crearListaPopup(capa, 350, 200);
     if (!correcto) {
-        // The server answers so when nobody matches.
-        eng::Button* fila = nuevaFila();
-        fila->addChild(textoFila(Utilidades::obtenerCadenaIdioma("error_buscar_usuario"), 240, 20, 480,
-                                 eng::TextHAlignment::CENTER));
-        lista->pushBackCustomItem(fila);
+        // What went wrong, as every screen says it: the connection error, an expired
+        // session or the server's own message.
+        filaDeAviso(lista, error);
         return;
     }
     const int total = std::min(bean.countListaUsuariosEncontrados(), MAX_FILAS_LISTA);
-    if (!amigosEnemigos) {
-        lista->addEventListener(
-            [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoNuevaPartida(sender, t); });
-        olvidarFilas();
-        for (int i = 0; i < total; ++i) {
-            Amigo* usuario = bean.getListaUsuariosEncontrados(i);
-            if (!usuario) continue;
-            listaAmigos.push_back(usuario);
-            eng::Button* fila = nuevaFila();
-            fila->addChild(textoFila(usuario->nombre, 240, 20, 300, eng::TextHAlignment::LEFT));
-            lista->pushBackCustomItem(fila);
-        }
-        return;
-    }
-    lista->addEventListener([this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoEnemigo(sender, t); });
+    if (!amigosEnemigos) olvidarFilas();
     for (int i = 0; i < total; ++i) {
         Amigo* usuario = bean.getListaUsuariosEncontrados(i);
         if (!usuario) continue;
         eng::Button* fila = nuevaFila();
-        fila->setTag(usuario->idUsuario);
-        fila->addChild(textoFila(usuario->nombre, 240, 25, 300, eng::TextHAlignment::LEFT));
+        fila->addChild(textoFila(usuario->nombre, 240, amigosEnemigos ? 25 : 20, 300, eng::TextHAlignment::LEFT));
         lista->pushBackCustomItem(fila);
-        usuario->release();
+        if (amigosEnemigos) {
+            fila->setTag(usuario->idUsuario);
+            usuario->release();
+        } else {
+            listaAmigos.push_back(usuario);
+        }
     }
+    // Only a good answer that found nobody says that nobody goes by that name; that row
+    // picks nothing.
+    if (lista->getItems().empty()) {
+        filaDeAviso(lista, "error_buscar_usuario");
+    } else if (amigosEnemigos) {
+        lista->addEventListener(
+            [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoEnemigo(sender, t); });
+    } else {
+        lista->addEventListener(
+            [this](eng::Ref* sender, eng::ListView::EventType t) { selectedAmigoNuevaPartida(sender, t); });
+    }
+}
+
+void Alertas::filaDeAviso(eng::ListView* lista, const std::string& clave) {
+    eng::Button* fila = nuevaFila();
+    fila->addChild(textoFila(Utilidades::obtenerCadenaIdioma(clave), 240, 20, 480, eng::TextHAlignment::CENTER));
+    lista->pushBackCustomItem(fila);
 }
 
 void Alertas::selectedAmigoEnemigo(eng::Ref* sender, eng::ListView::EventType type) {

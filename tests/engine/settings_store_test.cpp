@@ -247,6 +247,65 @@ TEST_F(SettingsStoreTest, AFolderInPlaceOfTheFileIsNamedAndNeverRemoved) {
     EXPECT_FALSE(exists(file() + ".damaged"));
 }
 
+// A settings file far larger than any the game writes is not parsed (that could take the
+// process's memory): it is kept aside like a damaged one, and the store starts empty.
+TEST_F(SettingsStoreTest, AFileFarLargerThanAnyTheGameWritesIsKeptAsideUnread) {
+    const std::string huge = kHead + entry("a", "1") + entry("big", std::string(SettingsStore::kMaxFileBytes, 'x')) +
+                             "</settings>\n";
+    dir_.write(SettingsStore::fileName, huge);
+    store().reload();
+    EXPECT_EQ(store().size(), 0u);
+    EXPECT_EQ(store().get("a", "missing"), "missing");
+    EXPECT_TRUE(logged("is damaged")) << (log_.empty() ? "" : log_.back());
+    EXPECT_TRUE(logged("kept as " + file() + ".damaged"));
+    EXPECT_TRUE(ScratchDir::read(file() + ".damaged") == huge) << "the copy aside is the whole file";
+    // The store's own file is sound and small again.
+    ASSERT_TRUE(store().set("after", "ok"));
+    store().reload();
+    EXPECT_EQ(store().size(), 1u);
+    EXPECT_LT(ScratchDir::read(file()).size(), 1024u);
+}
+
+// The reader's key check: a file none of whose keys its reader can read was written under
+// another key, and is kept aside once; a file with any readable key is the store.
+TEST_F(SettingsStoreTest, AFileWrittenUnderAnotherKeyIsKeptAsideOnceAndTheStoreStartsEmpty) {
+    const std::string twoKeys = kHead + entry("mine-a", "1") + entry("mine-b", "2") + "</settings>\n";
+    const struct {
+        const char* what;
+        SettingsStore::KeyCheck check;
+        bool aside;
+    } cases[] = {
+        {"no key reads", [](const std::string& k) { return k == "new"; }, true},
+        {"one key reads", [](const std::string& k) { return k == "new" || k == "mine-b"; }, false},
+        {"no check", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        eng::FileUtils::instance().setWritablePath(dir.path());
+        const std::string path = dir.file(SettingsStore::fileName);
+        dir.write(SettingsStore::fileName, twoKeys);
+        log_.clear();
+        store().setKeyCheck(c.check);
+        store().reload();
+        EXPECT_EQ(store().size(), c.aside ? 0u : 2u);
+        EXPECT_EQ(logged("written under another key"), c.aside);
+        EXPECT_EQ(exists(path + ".damaged"), c.aside);
+        if (c.aside) {
+            EXPECT_EQ(ScratchDir::read(path + ".damaged"), twoKeys);
+        }
+        // New entries are not written beside the unreadable ones, and the next load is quiet.
+        ASSERT_TRUE(store().set("new", "3"));
+        log_.clear();
+        store().reload();
+        EXPECT_EQ(store().size(), c.aside ? 1u : 3u);
+        EXPECT_FALSE(logged("another key"));
+        EXPECT_FALSE(exists(path + ".damaged.2"));
+    }
+    store().setKeyCheck(nullptr);
+    eng::FileUtils::instance().setWritablePath(dir_.path());
+}
+
 TEST_F(SettingsStoreTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
     ASSERT_TRUE(store().set("k", "v"));
     ASSERT_TRUE(store().set("empty", ""));

@@ -1,5 +1,6 @@
 // The settings screen: where its rows lead, and the log-out, which leaves nothing of the
 // account on the device but the device's own identity, for the next player to log in on.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,13 +59,21 @@ protected:
         Pantallas::sustituirEntrada(nullptr);
         Pantallas::setEntrada([] { return PantallaEntrada::createScene(); });
     }
-    // From the settings: the log-out row, and the slide to the entry screen.
+    // From the settings: the log-out row (a guest accepts its question), and the slide to
+    // the entry screen.
     void salirDeLaCuenta() {
         abrir<PantallaAjustes>();
-        tap(400, 375);
+        pedirSalida();
         frame();
         advance(Alertas::TIEMPO_TRANSICION);
         ASSERT_NE(showing<PantallaEntrada>(), nullptr);
+    }
+    void pedirSalida() {
+        tap(400, 375);
+        if (!BDLocal::getBoolForKey(BDLocal::BD_LOCAL_SOY_INVITADO)) return;
+        advance(Alertas::TIEMPO_DESLIZAR_POPUP);
+        ASSERT_EQ(popup().text(), texto("salir_invitado"));
+        acceptPopup();
     }
     // On the entry screen: the log-in row, then the player's name and password.
     void entrar(const std::string& nombre, const std::string& clave) {
@@ -147,8 +156,8 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
                                           [](eng::Ref*, const eng::Value&) {});
         java.clear();
 
-        // At once, without a question.
-        EXPECT_EQ(moverCon([&] { tap(400, 375); }), "izquierda entrada");
+        // Ana, a guest, accepts the question.
+        EXPECT_EQ(moverCon([&] { pedirSalida(); }), "izquierda entrada");
         EXPECT_FALSE(popupShowing());
         ASSERT_EQ(java.sent(MensajesJava::LOGOUT_FB), 1u);
         const eng::Value enviado = java.last(MensajesJava::LOGOUT_FB);
@@ -166,6 +175,99 @@ TEST_F(AjustesCuentaTest, LogOutForgetsTheAccountKeepsTheDeviceAndDisconnectsThe
     }
 }
 
+TEST_F(AjustesCuentaTest, AGuestIsAskedBeforeTheLogOutAndAPlayerWithAPasswordIsNot) {
+    struct Caso {
+        const char* nombre;
+        bool invitado;
+        std::function<void(AjustesCuentaTest&)> responder;  // null: nothing is asked
+        bool sale;
+    };
+    const Caso casos[] = {
+        {"a guest who accepts", true, [](AjustesCuentaTest& t) { t.acceptPopup(); }, true},
+        {"a guest who cancels", true, [](AjustesCuentaTest& t) { t.cancelPopup(); }, false},
+        {"a guest who presses back",
+         true,
+         [](AjustesCuentaTest& t) {
+             t.pressBack();
+             t.advance(Alertas::RETRASO_CIERRE);
+         },
+         false},
+        {"a player with a name and password", false, nullptr, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cuentaDeAna();
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_SOY_INVITADO, c.invitado ? "true" : "false");
+        abrir<PantallaAjustes>();
+        java.clear();
+        tap(400, 375);
+        frame();
+        advance(Alertas::TIEMPO_DESLIZAR_POPUP);
+        if (c.responder) {
+            ASSERT_TRUE(popupShowing()) << "a guest is asked";
+            EXPECT_EQ(popup().image(), "pop_ventana.png");
+            EXPECT_NE(popup().sprite("caution_ico.png"), nullptr);
+            EXPECT_EQ(popup().text(), texto("salir_invitado"));
+            EXPECT_EQ(popup().buttonLabels(), (std::vector<std::string>{texto("aceptar"), texto("cancelar")}));
+            EXPECT_EQ(java.sent(MensajesJava::LOGOUT_FB), 0u) << "nothing happens before the answer";
+            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
+            c.responder(*this);
+            frame();
+        } else {
+            EXPECT_FALSE(popupShowing()) << "nothing is asked";
+        }
+        advance(Alertas::TIEMPO_TRANSICION);
+        EXPECT_FALSE(popupShowing());
+        if (c.sale) {
+            EXPECT_EQ(pantallaEnCurso(), "entrada");
+            EXPECT_EQ(java.sent(MensajesJava::LOGOUT_FB), 1u);
+            esperarSoloElDispositivo();
+        } else {
+            EXPECT_EQ(pantallaEnCurso(), "ajustes");
+            EXPECT_EQ(java.sent(MensajesJava::LOGOUT_FB), 0u);
+            EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), kMiId);
+            for (const Valor& v : kValoresDeAna) EXPECT_EQ(BDLocal::getStringForKey(v.clave), v.texto) << v.clave;
+        }
+    }
+}
+
+TEST_F(AjustesCuentaTest, AfterALogOutTheJavaLayerHoldsTheNotificationSwitchesAsTheyReadAgain) {
+    // Each switch the Java layer applies: its stored value and the message, with its
+    // value key, that the game settings screen sends for it.
+    const struct {
+        const char* clave;
+        const char* mensaje;
+        const char* valor;
+    } interruptores[] = {
+        {BDLocal::BD_LOCAL_RECIBIR_NOTIS, MensajesJava::GRABAR_PREFS_NOTIS, "notis"},
+        {BDLocal::BD_LOCAL_NOTIS_SONIDO, MensajesJava::GRABAR_PREFS_SONIDO, "sonido"},
+        {BDLocal::BD_LOCAL_NOTIS_VIBRACION, MensajesJava::GRABAR_PREFS_VIBRACION, "vibracion"},
+        {BDLocal::BD_LOCAL_NOTIS_LUMINOSO, MensajesJava::GRABAR_PREFS_LUMINOSO, "luminoso"},
+        {BDLocal::BD_LOCAL_NOTIS_AGRUPAR, MensajesJava::GRABAR_PREFS_AGRUPAR, "agrupar"},
+    };
+    cuentaDeAna();
+    BDLocal::setFalseForKey(BDLocal::BD_LOCAL_SOY_INVITADO);
+    for (const auto& i : interruptores) BDLocal::setFalseForKey(i.clave);  // Ana switched them all off
+    conLaEntradaDelJuego();
+    java.clear();
+    salirDeLaCuenta();
+
+    for (const auto& i : interruptores) {
+        SCOPED_TRACE(i.mensaje);
+        EXPECT_TRUE(BDLocal::getBoolForKey(i.clave)) << "the first-run value";
+        ASSERT_EQ(java.sent(i.mensaje), 1u);
+        EXPECT_EQ(java.last(i.mensaje).member(i.valor).asString(), "1");
+    }
+    // What the game settings screen shows is what the Java layer holds.
+    abrir<PantallaAjustesJuego>();
+    std::vector<eng::Vec2> encendidos;
+    for (eng::Sprite* check : findAllByImage("bt_check_on.png")) encendidos.push_back(centreOf(check));
+    for (const PantallaAjustesJuego::Interruptor& s : PantallaAjustesJuego::interruptores()) {
+        if (!s.mensaje) continue;
+        EXPECT_NE(std::find(encendidos.begin(), encendidos.end(), eng::Vec2(s.xCheck, s.yCheck)), encendidos.end())
+            << s.etiqueta << " shows on";
+    }
+}
 
 TEST_F(AjustesCuentaTest, AfterALogOutTheNextPlayerLogsInWithNothingOfTheFirstLeft) {
     cuentaDeAna();
@@ -197,9 +299,9 @@ TEST_F(AjustesCuentaTest, AfterALogOutTheNextPlayerLogsInWithNothingOfTheFirstLe
 
     // Berta's own account settings: her name and e-mail, and her requests carry her account.
     abrir<PantallaAjustesUsuario>();
-    ASSERT_NE(findEditBox(PantallaAjustesUsuario::EJEMPLO_CORREO), nullptr);
+    ASSERT_NE(findEditBox(texto(PantallaAjustesUsuario::EJEMPLO_CORREO)), nullptr);
     EXPECT_EQ(findEditBox(texto("usuario"))->getText(), "berta");
-    EXPECT_EQ(findEditBox(PantallaAjustesUsuario::EJEMPLO_CORREO)->getText(), "berta@correo.es");
+    EXPECT_EQ(findEditBox(texto(PantallaAjustesUsuario::EJEMPLO_CORREO))->getText(), "berta@correo.es");
     typeInto(texto("clave_anterior"), "clave-de-berta");
     typeInto(texto("clave_nueva"), "otra");
     typeInto(texto("repetir_pass"), "otra");
@@ -275,7 +377,7 @@ TEST_F(AjustesCuentaTest, AGuestConvertsLogsOutAndTheNextPlayerWorksWithHerOwnAc
     // Her account settings hold her details, and the server takes her changes as hers.
     abrir<PantallaAjustesUsuario>();
     EXPECT_EQ(findEditBox(texto("usuario"))->getText(), "berta");
-    EXPECT_EQ(findEditBox(PantallaAjustesUsuario::EJEMPLO_CORREO)->getText(), "berta@correo.es");
+    EXPECT_EQ(findEditBox(texto(PantallaAjustesUsuario::EJEMPLO_CORREO))->getText(), "berta@correo.es");
     clearEditBox(texto("usuario"));
     typeInto(texto("usuario"), "berta2");
     typeInto(texto("clave"), "clave-b");

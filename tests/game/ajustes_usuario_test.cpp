@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "ajustes_fixture.h"
+#include "eng/device.h"
+#include "services/Utilidades.h"
 
 namespace {
 
 constexpr const char* kCorreo = PantallaAjustesUsuario::EJEMPLO_CORREO;
 
-// A form: its three boxes (by placeholder: a text key, or the e-mail example), its accept
-// button and the action it sends.
+// A form: its three boxes (by the text key of the placeholder), its accept button and the
+// action it sends.
 struct Formulario {
     const char* nombre;
     bool invitado;
@@ -33,8 +35,8 @@ protected:
         BDLocal::setFalseForKey(BDLocal::BD_LOCAL_SOY_INVITADO);
     }
 
-    // A box's placeholder: the text of its key, the e-mail example as it is.
-    static std::string placeholder(const std::string& campo) { return campo == kCorreo ? campo : texto(campo); }
+    // A box's placeholder: the text of its key.
+    static std::string placeholder(const std::string& campo) { return texto(campo); }
 
     PantallaAjustesUsuario* abrirComo(bool invitado) {
         if (invitado) {
@@ -94,7 +96,7 @@ TEST_F(AjustesUsuarioTest, AGuestSeesTheConversionFormAndAFullUserTheTwoChanges)
          {400}},
         {false,
          {{texto("usuario"), 645, 13, false, Modo::SINGLE_LINE, "ana"},
-          {kCorreo, 585, 50, false, Modo::EMAIL_ADDRESS, "ana@correo.es"},
+          {texto(kCorreo), 585, 50, false, Modo::EMAIL_ADDRESS, "ana@correo.es"},
           {texto("clave"), 525, 50, true, Modo::SINGLE_LINE, ""},
           {texto("clave_anterior"), 365, 50, true, Modo::SINGLE_LINE, ""},
           {texto("clave_nueva"), 305, 50, true, Modo::SINGLE_LINE, ""},
@@ -123,6 +125,22 @@ TEST_F(AjustesUsuarioTest, AGuestSeesTheConversionFormAndAFullUserTheTwoChanges)
         }
         std::sort(botones.rbegin(), botones.rend());
         EXPECT_EQ(botones, c.aceptar);
+    }
+}
+
+TEST_F(AjustesUsuarioTest, TheEmailBoxShowsAnExampleAddressInThePlayersLanguage) {
+    const struct {
+        const char* idioma;
+        const char* ejemplo;
+    } casos[] = {{"es", "nombre@ejemplo.com"}, {"en", "name@example.com"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.idioma);
+        eng::Device::setLanguage(c.idioma);
+        AppDelegate::fijarRutasRecursos(c.idioma);
+        Utilidades::olvidarDiccionario();
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, "");
+        abrirComo(false);
+        EXPECT_NE(findEditBox(c.ejemplo), nullptr) << "the e-mail box's placeholder";
     }
 }
 
@@ -268,8 +286,8 @@ TEST_F(AjustesUsuarioTest, EachChangeSendsItsRequestAndActsOnTheAnswer) {
             EXPECT_NE(nueva, antes);
             EXPECT_FALSE(popupShowing());
             // The full-user layout, with what is stored now.
-            ASSERT_NE(findEditBox(kCorreo), nullptr);
-            EXPECT_EQ(findEditBox(kCorreo)->getText(), "ana@correo.es");
+            ASSERT_NE(findEditBox(texto(kCorreo)), nullptr);
+            EXPECT_EQ(findEditBox(texto(kCorreo))->getText(), "ana@correo.es");
             EXPECT_EQ(findEditBox(texto("usuario"))->getText(), c.nombreGuardado);
         }
         EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), c.nombreGuardado);

@@ -50,6 +50,11 @@ TEST_F(ListasAmigosTest, EachListIsBuiltFromItsAnswerIncludingTheEmptyOne) {
          {texto("error_buscar_amigos")}},
         {"friends answered without a list", [&] { abrirListaAmigos(R"({"correcto":"true"})"); }, "ico_amigos.png",
          eng::Rect(0, 200, 480, 350), true, {texto("error_buscar_amigos")}},
+        // A row without a name is left out: no avatar stands without its name.
+        {"a friend without a name", [&] { abrirListaAmigos(listaAmigos({{11, "", "555"}, {12, "eva", ""}})); },
+         "ico_amigos.png", eng::Rect(0, 200, 480, 350), true, {"eva"}},
+        {"only friends without a name", [&] { abrirListaAmigos(listaAmigos({{11, "", "555"}})); }, "ico_amigos.png",
+         eng::Rect(0, 200, 480, 350), true, {texto("error_buscar_amigos")}},
         {"player network", [&] { red(listaAmigos({{21, "sol", ""}})); }, "ico_amigos_gloptia.png",
          eng::Rect(0, 220, 480, 440), false, {"sol"}},
         {"no player-network friends", [&] { red(vacia); }, "ico_amigos_gloptia.png", eng::Rect(0, 220, 480, 440),

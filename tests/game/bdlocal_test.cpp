@@ -1,6 +1,7 @@
 // Local settings: typed reads, defaults, the boolean rule, write-through, damaged values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "services/Despliegue.h"
 #include "services/Utilidades.h"
 #include "support/game_test.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -217,6 +219,35 @@ TEST_F(BDLocalTest, ValuesStoredUnderAnotherSettingsKeyReadAsMissing) {
     EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), -1);
     Despliegue::recargar();
     EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), 77);
+}
+
+// A new build with another settings key reads nothing of the old file: that is said once,
+// the old file is kept aside as a damaged one is, and the store starts afresh rather than
+// writing new entries beside ones it can never read.
+TEST_F(BDLocalTest, AFileWrittenUnderAnotherSettingsKeyIsKeptAsideOnceAndTheStoreStartsAfresh) {
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 77);
+    BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, "ana");
+    eng::SettingsStore& store = eng::SettingsStore::instance();
+    const std::string fichero = store.filePath();
+    const std::string antes = ScratchDir::read(fichero);
+
+    Despliegue::fijar(Despliegue::CLAVE_AJUSTES, "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ");
+    store.reload();  // the next start, with the new build's key
+    EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), -1);
+    EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO), "");
+    const auto dichas = std::count_if(logLines().begin(), logLines().end(), [](const std::string& l) {
+        return l.find("written under another key") != std::string::npos;
+    });
+    EXPECT_EQ(dichas, 1);
+    EXPECT_EQ(ScratchDir::read(fichero + ".damaged"), antes);
+
+    BDLocal::setIntForKey(BDLocal::BD_LOCAL_ID_USUARIO, 5);
+    store.reload();
+    EXPECT_EQ(store.size(), 1u) << "only what the new build wrote";
+    EXPECT_EQ(BDLocal::getIntForKey(BDLocal::BD_LOCAL_ID_USUARIO), 5);
+    EXPECT_EQ(std::count_if(logLines().begin(), logLines().end(),
+                            [](const std::string& l) { return l.find("another key") != std::string::npos; }),
+              1);
 }
 
 TEST_F(BDLocalTest, ShowOnceAnswersTrueOnceAlsoAcrossRestartsAndPerKey) {

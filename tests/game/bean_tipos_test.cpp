@@ -35,8 +35,8 @@ TEST_F(BeanTiposTest, FriendRowsReadIdsGivenAsTextsOrIntegers) {
         const char* nombre;
         const char* idFB;
     };
-    const std::vector<Row> rows = {{17, "ana", "1001"}, {42, "luis", ""}, {9, "eva", ""}, {0, "", ""}};
-    for (int i = 0; i < 4; ++i) {
+    const std::vector<Row> rows = {{17, "ana", "1001"}, {42, "luis", ""}, {9, "eva", ""}};
+    for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         Amigo* a = u.getListaAmigosEncontrados(i);
         ASSERT_NE(a, nullptr);
@@ -46,6 +46,7 @@ TEST_F(BeanTiposTest, FriendRowsReadIdsGivenAsTextsOrIntegers) {
         EXPECT_EQ(a->idFB, rows[i].idFB);
         a->release();
     }
+    EXPECT_EQ(u.getListaAmigosEncontrados(3), nullptr) << "a row without a name is left out";
     EXPECT_EQ(u.getListaAmigosEncontrados(4), nullptr);
     EXPECT_EQ(u.getListaAmigosEncontrados(-1), nullptr);
 

@@ -115,10 +115,18 @@ TEST_F(BusquedaUsuariosTest, EachSearchReplacesTheResultsOfTheLastInTheSamePopup
     const Caso casos[] = {
         {"two users", usuarios({{40, "abel", ""}, {41, "abril", ""}}), {"abel", "abril"}},
         {"one user", usuarios({{42, "abdul", ""}}), {"abdul"}},
+        // Only a good answer that found nobody says so; a failure says what failed.
         {"nobody matches (the server refuses)", R"({"correcto":"false","mensaje":"usuario_no_existe"})",
+         {texto("usuario_no_existe")}},
+        {"an answer with no users", R"({"correcto":"true","listaUsuariosEncontrados":[]})",
          {texto("error_buscar_usuario")}},
-        {"an answer with no users", R"({"correcto":"true","listaUsuariosEncontrados":[]})", {}},
-        {"an unreadable answer", "<html>", {texto("error_buscar_usuario")}},
+        {"an answer whose users have no name", R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":3}]})",
+         {texto("error_buscar_usuario")}},
+        {"an unreadable answer", "<html>", {texto("ERROR_CONEXION")}},
+        {"an expired session", R"({"correcto":"false","mensaje":"old_token"})", {texto("old_token")}},
+        {"a user id past 32 bits",
+         R"({"correcto":"true","listaUsuariosEncontrados":[{"idUsuario":4294967296,"nombre":"abel"}]})",
+         {texto("ERROR_CONEXION")}},
     };
     pantalla->mostrarAlertaBuscarUsuariosNuevaPartida();
     eng::Node* capa = pantalla->capaAlerta;
@@ -222,4 +230,24 @@ TEST_F(BusquedaUsuariosTest, AResultThatFindsItsPopupGoneIsDropped) {
     EXPECT_EQ(lista(), nullptr);
     EXPECT_EQ(findByText("abel"), nullptr);
     EXPECT_FALSE(spinnerShowing());
+}
+
+TEST_F(BusquedaUsuariosTest, TheRowThatSaysNobodyOrWhatFailedPicksNothing) {
+    const char* respuestas[] = {R"({"correcto":"true","listaUsuariosEncontrados":[]})", "<html>"};
+    pantalla->modoListaAmigos = 2;
+    for (const char* respuesta : respuestas) {
+        SCOPED_TRACE(respuesta);
+        server->clearReceived();
+        server->on("buscar_posibles_amigos", respuesta);
+        pantalla->mostrarAlertaBuscarUsuariosAmigosEnemigos();
+        buscar("abe");
+        ASSERT_TRUE(settleHttp());
+        ASSERT_TRUE(pickRow(lista(), 0));
+        advance(1.2);
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(server->count("nuevo_amigo"), 0u);
+        EXPECT_EQ(server->count("listar_amigos"), 0u);
+        EXPECT_TRUE(popupShowing()) << "the player can search again";
+        pantalla->ocultarAlerta(nullptr, 8);
+    }
 }

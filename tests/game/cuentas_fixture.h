@@ -68,6 +68,25 @@ protected:
     // The answers to what was sent, the re-sends included.
     void esperarRespuestas() { ASSERT_TRUE(settleResends()); }
 
+    // Answers of a script: one that never reaches the game (its connection is cut, as on
+    // a lost network), and one with that body.
+    static ScriptedServer::Answer perdida() {
+        ScriptedServer::Answer a;
+        a.cutOff = true;
+        return a;
+    }
+    static ScriptedServer::Answer con(const std::string& cuerpo) {
+        ScriptedServer::Answer a;
+        a.body = cuerpo;
+        return a;
+    }
+    // `perdidas` lost answers, then `cuerpo` for good.
+    static std::vector<ScriptedServer::Answer> trasPerder(int perdidas, const std::string& cuerpo) {
+        std::vector<ScriptedServer::Answer> v(static_cast<std::size_t>(perdidas), perdida());
+        v.push_back(con(cuerpo));
+        return v;
+    }
+
     // The bodies the server received for an action, parsed.
     std::vector<rapidjson::Document> cuerpos(const std::string& accion) const {
         std::vector<rapidjson::Document> out;

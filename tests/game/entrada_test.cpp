@@ -158,7 +158,7 @@ TEST_F(EntradaTest, TapsAreRefusedWhileTheSpinnerOrAnAlertShows) {
     tapText(texto("texto_acceder"));
     tapText(texto("texto_crear"));
     esperarRespuestas();
-    EXPECT_EQ(server->count(kInvitado), 21u) << "one request and its 20 re-sends, no second guest entry";
+    EXPECT_EQ(server->count(kInvitado), 1u) << "one request, refused for good, and no second guest entry";
     EXPECT_EQ(java.sent("loginFB"), 0u);
     EXPECT_EQ(eng::Director::instance().getNextScene(), nullptr);
 
@@ -168,7 +168,7 @@ TEST_F(EntradaTest, TapsAreRefusedWhileTheSpinnerOrAnAlertShows) {
     tocarFacebook();
     tapText(texto("texto_acceder"));
     esperarRespuestas();
-    EXPECT_EQ(server->count(kInvitado), 21u);
+    EXPECT_EQ(server->count(kInvitado), 1u);
     EXPECT_EQ(java.sent("loginFB"), 0u);
     EXPECT_EQ(eng::Director::instance().getNextScene(), nullptr);
 
@@ -177,12 +177,12 @@ TEST_F(EntradaTest, TapsAreRefusedWhileTheSpinnerOrAnAlertShows) {
     server->on(kInvitado, kInvitadoAceptado);
     tocarInvitado();
     esperarRespuestas();
-    EXPECT_EQ(server->count(kInvitado), 22u);
+    EXPECT_EQ(server->count(kInvitado), 2u);
 }
 
 // ---------------------------------------------------------------- guest
 
-TEST_F(EntradaTest, AGuestEntryIsResentUntilItIsAcceptedThenStoresTheGuest) {
+TEST_F(EntradaTest, AGuestEntryIsResentUntilItGetsAnAnswerThenStoresTheGuest) {
     for (int fallos : {0, 5, 20}) {
         SCOPED_TRACE(fallos);
         nuevoServidor();
@@ -190,9 +190,7 @@ TEST_F(EntradaTest, AGuestEntryIsResentUntilItIsAcceptedThenStoresTheGuest) {
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_MAIL_USUARIO, "antes@correo.es");
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_ID_FB, "fb-antes");
         BDLocal::setFalseForKey(BDLocal::BD_LOCAL_MOSTRAR_AMIGOS_GLOPTERA);
-        std::vector<std::string> respuestas(fallos, kRechazo);
-        respuestas.push_back(kInvitadoAceptado);
-        server->onSequence(kInvitado, respuestas);
+        server->onSequence(kInvitado, trasPerder(fallos, kInvitadoAceptado));
         PrincipalDePrueba::creadas = 0;
 
         tocarInvitado();
@@ -222,20 +220,22 @@ TEST_F(EntradaTest, AGuestEntryIsResentUntilItIsAcceptedThenStoresTheGuest) {
     }
 }
 
-TEST_F(EntradaTest, TwentyOneFailedGuestEntriesEndInOneAlert) {
+TEST_F(EntradaTest, AFailedGuestEntryEndsInOneAlertAfterItsLastSend) {
     struct Caso {
         const char* nombre;
         std::function<void(ScriptedServer&)> guion;
         std::string texto;
+        std::size_t envios;  // an answer ends the entry; only no answer is sent again
     };
     const Caso casos[] = {
-        {"refused", [](ScriptedServer& s) { s.on(kInvitado, kRechazo); }, "error_servidor"},
+        {"refused", [](ScriptedServer& s) { s.on(kInvitado, kRechazo); }, "error_servidor", 1},
         {"refused without a message", [](ScriptedServer& s) { s.on(kInvitado, R"({"correcto":"false"})"); },
-         "ERROR_CONEXION"},
+         "ERROR_CONEXION", 1},
         {"expired session",
-         [](ScriptedServer& s) { s.on(kInvitado, R"({"correcto":"false","mensaje":"old_token"})"); }, "old_token"},
-        {"garbage", [](ScriptedServer& s) { s.garbage(kInvitado); }, "ERROR_CONEXION"},
-        {"no server", [](ScriptedServer& s) { s.refuse(); }, "ERROR_CONEXION"},
+         [](ScriptedServer& s) { s.on(kInvitado, R"({"correcto":"false","mensaje":"old_token"})"); }, "old_token", 1},
+        {"garbage", [](ScriptedServer& s) { s.garbage(kInvitado); }, "ERROR_CONEXION", 1},
+        {"every answer lost", [](ScriptedServer& s) { s.cutOff(kInvitado); }, "ERROR_CONEXION", 21},
+        {"no server", [](ScriptedServer& s) { s.refuse(); }, "ERROR_CONEXION", 21},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -245,7 +245,7 @@ TEST_F(EntradaTest, TwentyOneFailedGuestEntriesEndInOneAlert) {
         clearLog();
         tocarInvitado();
         esperarRespuestas();
-        EXPECT_EQ(loggedCount("enviamos al servidor"), 21u);
+        EXPECT_EQ(loggedCount("enviamos al servidor"), c.envios);
         EXPECT_FALSE(spinnerShowing());
         EXPECT_EQ(alertaMostrada(), texto(c.texto));
         EXPECT_EQ(loggedCount("Alertas::mostrarAlerta"), 1u);

@@ -55,8 +55,6 @@ TEST_F(EstadisTest, TheSharesAreWholeTruncatedPercentagesOfEachPair) {
         // Counts whose sums and hundredfold products overflow 32 bits.
         {2147483647, 2147483647, 2147483647, 1, "50%", "50%", "99%", "0%"},
         {30000000, 10000000, 1, 2147483647, "75%", "25%", "0%", "99%"},
-        // Counts no server should send: the shares stay within 0% and 100%.
-        {-5, 10, -1, -1, "0%", "100%", "0%", "0%"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(::testing::Message() << "W " << c.w << " L " << c.l << " R " << c.r << " F " << c.f);

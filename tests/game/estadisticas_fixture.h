@@ -103,6 +103,7 @@ protected:
         const char* nombre;
         std::function<void(ScriptedServer&, const std::string& accion)> guion;
         const char* clave;
+        std::size_t llegan = 1;  // sends that reach the server
     };
     static std::vector<Fallo> fallos() {
         return {
@@ -118,14 +119,20 @@ protected:
              [](ScriptedServer& s, const std::string& a) { s.on(a, R"({"correcto":"false"})"); }, "ERROR_CONEXION"},
             {"an answer that is not JSON", [](ScriptedServer& s, const std::string& a) { s.garbage(a); },
              "ERROR_CONEXION"},
-            {"no server", [](ScriptedServer& s, const std::string&) { s.refuse(); }, "ERROR_CONEXION"},
+            {"no server", [](ScriptedServer& s, const std::string&) { s.refuse(); }, "ERROR_CONEXION", 0},
         };
     }
-    // A new server that fails the action that way.
+    // A new server that fails the action that way (and a log that starts afresh).
     void conFallo(const Fallo& f, const std::string& accion) {
         server.reset();  // the old one gives the server address back when it goes
         server = std::make_unique<ScriptedServer>();
         f.guion(*server, accion);
+        clearLog();
+    }
+    // The failure's action was sent once and reached the server as it could.
+    void enviadoUnaVez(const Fallo& f, const std::string& accion) const {
+        EXPECT_EQ(sendsOf(accion), 1u) << "nothing is sent again";
+        EXPECT_EQ(server->count(accion), f.llegan);
     }
 
     std::unique_ptr<ScriptedServer> server;

@@ -92,11 +92,7 @@ TEST_F(PantallaEstadisticasTest, ShowsEveryFigureAndTheFourSharesOfTheAnswer) {
                    R"("preguntasAcertadas":30000000,"preguntasFalladas":10000000)"),
          {"4294967294", "2147483647", "2147483647", "30000000", "10000000", "0", "0"},
          {"50%", "50%", "75%", "25%"}},
-        // That no server should send: the shares stay within 0% and 100%.
-        {"negative counts",
-         respuesta(R"(,"duelosGanados":-5,"duelosPerdidos":10,"preguntasAcertadas":-1,"preguntasFalladas":-1)"),
-         {"5", "-5", "10", "-1", "-1", "0", "0"},
-         {"0%", "100%", "0%", "0%"}},
+        // (Negative counts, or counts past 32 bits, make the answer unreadable: a failure.)
     };
     const float yCifras[] = {585, 530, 470, 415, 355, 295, 235};
     const char* claves[] = {"partidas_jugadas",   "duelos_ganados", "duelos_perdidos", "paneles_resueltos",
@@ -146,7 +142,7 @@ TEST_F(PantallaEstadisticasTest, AFailedAnswerShowsTheServersOwnMessageAndNoFigu
         EXPECT_NE(popup().sprite("caution_ico.png"), nullptr);
         EXPECT_EQ(etiquetaEn(p, 240, 585), nullptr) << "no figures";
         EXPECT_EQ(etiquetaEn(p, 370, 530), nullptr) << "no shares";
-        EXPECT_LE(server->count("obtener_estadis_totales"), 1u) << "nothing is sent again";
+        enviadoUnaVez(f, "obtener_estadis_totales");
         acceptPopup();
         EXPECT_FALSE(popupShowing());
         EXPECT_TRUE(showing<PantallaAjustesEstadisticas>()) << "the fixed layout stays";

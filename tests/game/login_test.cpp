@@ -1,5 +1,5 @@
-// The log-in screen: its client checks, the "login" request with its re-sends, what an
-// accepted log-in stores, and its ways out.
+// The log-in screen: its client checks, the "login" request with its re-sends of lost
+// answers, what an accepted log-in stores, and its ways out.
 #include <string>
 #include <vector>
 
@@ -132,20 +132,21 @@ TEST_F(LoginTest, AnAcceptedLogInStoresTheAccountTheServerAnswered) {
     }
 }
 
-TEST_F(LoginTest, AFailedLogInIsSentTwentyOneTimesThenShowsOneAlert) {
+TEST_F(LoginTest, AFailedLogInShowsOneAlertAfterItsLastSend) {
     struct Caso {
         const char* nombre;
         std::function<void(ScriptedServer&)> guion;
         std::string mostrado;
+        std::size_t envios;  // an answer ends the log-in; only no answer is sent again
     };
     const Caso casos[] = {
         {"wrong password", [](ScriptedServer& s) { s.on(kLogin, R"({"correcto":"false","mensaje":"clave_incorrecta"})"); },
-         texto("clave_incorrecta")},
+         texto("clave_incorrecta"), 1},
         {"a message no table holds",
          [](ScriptedServer& s) { s.on(kLogin, R"({"correcto":"false","mensaje":"Servidor en obras"})"); },
-         "Servidor en obras"},
-        {"garbage", [](ScriptedServer& s) { s.garbage(kLogin); }, texto("ERROR_CONEXION")},
-        {"no server", [](ScriptedServer& s) { s.refuse(); }, texto("ERROR_CONEXION")},
+         "Servidor en obras", 1},
+        {"garbage", [](ScriptedServer& s) { s.garbage(kLogin); }, texto("ERROR_CONEXION"), 1},
+        {"no server", [](ScriptedServer& s) { s.refuse(); }, texto("ERROR_CONEXION"), 21},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -155,7 +156,7 @@ TEST_F(LoginTest, AFailedLogInIsSentTwentyOneTimesThenShowsOneAlert) {
         clearLog();
         entrar("ana", "secreta");
         esperarRespuestas();
-        EXPECT_EQ(loggedCount("enviamos al servidor"), 21u);
+        EXPECT_EQ(loggedCount("enviamos al servidor"), c.envios);
         EXPECT_FALSE(spinnerShowing());
         EXPECT_EQ(alertaMostrada(), c.mostrado);
         EXPECT_EQ(loggedCount("Alertas::mostrarAlerta"), 1u);
@@ -170,9 +171,21 @@ TEST_F(LoginTest, AFailedLogInIsSentTwentyOneTimesThenShowsOneAlert) {
     }
 }
 
+TEST_F(LoginTest, ALogInThatTimesOutIsSentAgainAndGetsIn) {
+    ScriptedServer::Answer callado;
+    callado.silent = true;  // the client's read time-out ends the wait
+    server->onSequence(kLogin, {callado, con(kAceptado)});
+    clearLog();
+    entrar("ana", "secreta");
+    esperarRespuestas();
+    EXPECT_EQ(sendsOf(kLogin), 2u);
+    EXPECT_FALSE(popupShowing()) << popup().text();
+    EXPECT_EQ(idGuardado(), 12);
+    EXPECT_EQ(PrincipalDePrueba::creadas, 1);
+}
+
 TEST_F(LoginTest, EveryResendPostsTheFirstBodyWhateverTheBoxesHoldMeanwhile) {
-    server->onSequence(kLogin, {R"({"correcto":"false","mensaje":"error_servidor"})",
-                                R"({"correcto":"false","mensaje":"error_servidor"})", kAceptado});
+    server->onSequence(kLogin, trasPerder(2, kAceptado));
     entrar(" ana ", " secreta ");
     ASSERT_TRUE(settleHttpOnce());
     EXPECT_TRUE(spinnerShowing()) << "the spinner stays through the re-sends";

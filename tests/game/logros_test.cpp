@@ -274,7 +274,7 @@ TEST_F(LogrosTest, AFailedAnswerShowsNothingAndKeepsTheNewAchievementsForTheNext
         EXPECT_TRUE(findByImage("ico_volver.png") && findByImage("bt_share.png") && findByImage("fondo_logros.jpg"));
         EXPECT_EQ(registro(), "logro_1_duelo");
         EXPECT_EQ(eng::AudioEngine::timesPlayed(kSonido), 0u);
-        EXPECT_LE(server->count("obtener_logros"), 1u) << "nothing is sent again";
+        enviadoUnaVez(f, "obtener_logros");
     }
 }
 

@@ -1,5 +1,5 @@
 // The new-account screen: its client checks, the "crear_usuario_sin_correo" request with
-// its re-sends, and what a created account stores.
+// its re-sends of lost answers, and what a created account stores.
 #include <string>
 #include <vector>
 
@@ -80,7 +80,7 @@ TEST_F(NuevoUsuarioTest, ChecksTheBoxesInOrderBeforeSending) {
         } else {
             EXPECT_TRUE(spinnerShowing());
             esperarRespuestas();
-            EXPECT_EQ(server->count(kAlta), 21u);
+            EXPECT_EQ(server->count(kAlta), 1u) << "a refusal is final";
         }
     }
 }
@@ -104,9 +104,8 @@ TEST_F(NuevoUsuarioTest, SendsAndStoresTheTrimmedNameAndEmail) {
         BDLocal::setStringForKey(BDLocal::BD_LOCAL_SOY_INVITADO, "guardado");
         BDLocal::setFalseForKey(BDLocal::BD_LOCAL_MOSTRAR_AMIGOS_GLOPTERA);
         PrincipalDePrueba::creadas = 0;
-        // Two failures first: the re-sends carry the same body.
-        server->onSequence(kAlta, {R"({"correcto":"false","mensaje":"error_servidor"})", R"({"correcto":"false"})",
-                                   kAceptado});
+        // Two answers lost first: the re-sends carry the same body.
+        server->onSequence(kAlta, trasPerder(2, kAceptado));
         pantalla = abrir<PantallaNuevoUsuario>();
         crear(c.usuario, c.clave, c.clave, c.correo);
         esperarRespuestas();
@@ -137,12 +136,12 @@ TEST_F(NuevoUsuarioTest, SendsAndStoresTheTrimmedNameAndEmail) {
     }
 }
 
-TEST_F(NuevoUsuarioTest, TwentyOneFailuresShowTheLastMessageAndKeepTheTexts) {
+TEST_F(NuevoUsuarioTest, ARefusalShowsItsMessageAtOnceAndKeepsTheTexts) {
     server->on(kAlta, R"({"correcto":"false","mensaje":"usuario_existe"})");
     clearLog();
     crear("ana", "abc", "abc", "ana@correo.es");
     esperarRespuestas();
-    EXPECT_EQ(loggedCount("enviamos al servidor"), 21u);
+    EXPECT_EQ(loggedCount("enviamos al servidor"), 1u);
     EXPECT_FALSE(spinnerShowing());
     EXPECT_EQ(alertaMostrada(), texto("usuario_existe"));
     EXPECT_NE(popup().sprite("caution_ico.png"), nullptr);

@@ -220,21 +220,15 @@ TEST_F(RankingTest, EachListShowsItsHeadsAndARowForEachPlayerOfTheAnswer) {
          R"("totalUsu":"40"})",
          {posicion + "3", total + "40", texto("usuario"), texto("paneles")},
          {{"1", " eva", "41"}}},
-        // Names that are not texts read as empty; values read as whole numbers from a
-        // number or a numeric text, anything else (or nothing) as 0.
+        // Names that are not texts read as empty, and a row without a name is left out
+        // (the others keep their rank); values read as whole numbers from a number or a
+        // numeric text, anything else (or nothing) as 0.
         {"values of odd types",
          1,
-         R"({"correcto":"true","listaNombres":["ana",17,null,{"n":"x"},["y"],"luis","eva","rosa"],)"
-         R"("listaNumPartidasGanadas":[25,"abc","",null,"8 victorias",true,2.5],"totalUsu":8})",
-         {posicion + "8", total + "8", texto("usuario"), texto("partidas_ganadas")},
-         {{"1", " ana", "25"},
-          {"2", " ", "0"},
-          {"3", " ", "0"},
-          {"4", " ", "0"},
-          {"5", " ", "8"},
-          {"6", " luis", "0"},
-          {"7", " eva", "0"},
-          {"8", " rosa", "0"}}},
+         R"({"correcto":"true","listaNombres":["ana",17,null,{"n":"x"},"",["y"],"luis","eva","rosa"],)"
+         R"("listaNumPartidasGanadas":[25,"abc","",null,"1","8 victorias","8 victorias",true,2.5],"totalUsu":9})",
+         {posicion + "9", total + "9", texto("usuario"), texto("partidas_ganadas")},
+         {{"1", " ana", "25"}, {"7", " luis", "8"}, {"8", " eva", "0"}, {"9", " rosa", "0"}}},
         {"names that are not a list", 5, R"({"correcto":"true","listaNombres":"ana","totalUsu":1})",
          {posicion + "1", total + "1", texto("usuario"), texto("duelos_ganados")}, {}},
         // Won and lost against each friend, as the server writes them.
@@ -245,6 +239,11 @@ TEST_F(RankingTest, EachListShowsItsHeadsAndARowForEachPlayerOfTheAnswer) {
          {texto("ranking_top_10_partidas_amigos_gan_per"), texto("usuario"), texto("partidas_ganadas"),
           texto("partidas_perdidas")},
          {{" ana", "1234567", "0"}, {" luis", "3", "2"}, {" eva", "0", "0"}, {" rosa", "x", "0"}}},
+        {"a friend without a name", 6,
+         R"({"correcto":"true","listaNombres":[null,"ana"],"listaNumGanadas":[4,5],"listaNumPerdidas":[6,7]})",
+         {texto("ranking_top_10_partidas_amigos_gan_per"), texto("usuario"), texto("partidas_ganadas"),
+          texto("partidas_perdidas")},
+         {{" ana", "5", "7"}}},
         {"no friends", 6, R"({"correcto":"true"})",
          {texto("ranking_top_10_partidas_amigos_gan_per"), texto("usuario"), texto("partidas_ganadas"),
           texto("partidas_perdidas")},
@@ -381,7 +380,7 @@ TEST_F(RankingTest, AFailedAnswerShowsTheServersMessageAndKeepsTheFixedParts) {
         EXPECT_EQ(popup().text(), texto(f.clave));
         EXPECT_EQ(listOnScreen(), nullptr);
         EXPECT_EQ(etiquetaEn(p, 210, 555), nullptr) << "no heads";
-        EXPECT_LE(server->count(accionDe(4)), 1u) << "nothing is sent again";
+        enviadoUnaVez(f, accionDe(4));
         // The back key closes the alert as a cancel and stays on the list screen.
         pressBack();
         advance(0.3);

@@ -125,13 +125,14 @@ struct CasoSala {
     std::string contrarios;
     int tipo;
     bool nombrePropEsSala;  // "nombre" is the room's own name (else the target given)
+    std::vector<std::string> guardadaPara;  // the players the room keeps a place for
 };
 void PrintTo(const CasoSala& c, std::ostream* os) { *os << c.que; }
 const CasoSala kCasosSala[] = {
-    {"random room", true, false, "", 1, true},
-    {"random room with opponents met", true, false, "15,2087,", 1, true},
-    {"room for a friend", false, false, "", 2, false},
-    {"room named after a match", false, true, "3,", 2, false},
+    {"random room", true, false, "", 1, true, {}},
+    {"random room with opponents met", true, false, "15,2087,", 1, true, {}},
+    {"room for a friend", false, false, "", 2, false, {"bea"}},
+    {"room named after a match", false, true, "3,", 2, false, {}},
 };
 using SesionSala = SesionPorCaso<CasoSala>;
 
@@ -161,6 +162,7 @@ TEST_P(SesionSala, CreatedRoomsCarryTheGamesNameOptionsAndProperties) {
     EXPECT_EQ(v->listedProperties, (std::vector<std::string>{"nombre", "tipo", "idioma"}));
     EXPECT_EQ(v->playerTtlMs, 2147483647);
     EXPECT_EQ(v->emptyRoomTtlMs, 5000);
+    EXPECT_EQ(v->expectedUsers, c.guardadaPara);
     const auto& p = v->customProperties;
     ASSERT_NE(p.getText("nombre"), nullptr);
     EXPECT_EQ(*p.getText("nombre"), c.nombrePropEsSala ? sala : std::string("bea"));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "eng/http_client.h"
 #include "model/BaseBean.h"
 #include "model/Constantes.h"
+#include "model/DatosRanking.h"
+#include "model/Estadis.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
@@ -99,6 +103,70 @@ TEST_F(RequestTest, TheCommonAnswerCheckCoversEveryOutcome) {
             }
         }
     }
+}
+
+TEST_F(RequestTest, AnAcceptedAnswerWithACountOrIdOutOfRangeIsUnreadableAndKeepsNothing) {
+    struct Case {
+        const char* name;
+        std::function<BaseBean*()> bean;
+        std::string campos;  // the answer's members beside "correcto" and "newToken"
+        bool aceptada;
+    };
+    auto usuario = [] { return static_cast<BaseBean*>(new Usuario()); };
+    auto estadis = [] { return static_cast<BaseBean*>(new Estadis()); };
+    auto ranking = [] { return static_cast<BaseBean*>(new DatosRanking()); };
+    auto partida = [] { return static_cast<BaseBean*>(new PartidaLive()); };
+    const std::vector<Case> cases = {
+        // The ends of the range, as integers and as texts, and values of other types
+        // (read with the rules as 0) are taken.
+        {"user id 0", usuario, R"("idUsuario":0)", true},
+        {"user id 2^31 - 1", usuario, R"("idUsuario":2147483647)", true},
+        {"user id as digits", usuario, R"("idUsuario":"0042")", true},
+        {"user id of another type", usuario, R"("idUsuario":{"a":1})", true},
+        {"user id 2^63", usuario, R"("idUsuario":9223372036854775808)", false},
+        {"user id 2^31", usuario, R"("idUsuario":2147483648)", false},
+        {"user id negative", usuario, R"("idUsuario":-1)", false},
+        {"user id as a long text", usuario, R"("idUsuario":"99999999999")", false},
+        {"a listed friend's id", usuario, R"("listaAmigosEncontrados":[{"idUsuario":1,"nombre":"a"},{"idUsuario":-7}])",
+         false},
+        {"a found user's id", usuario, R"("listaUsuariosEncontrados":[{"idUsuario":"-3","nombre":"a"}])", false},
+        {"a promoted game's key", usuario, R"("otrosJuegos":[{"key":4294967296,"popUP":1}])", false},
+        {"statistics at the top", estadis, R"("duelosGanados":2147483647,"puntos":"2147483647")", true},
+        {"a statistic past 32 bits", estadis, R"("duelosPerdidos":4294967294)", false},
+        {"a negative statistic", estadis, R"("preguntasFalladas":-2)", false},
+        {"a ranking's total", ranking, R"("totalUsu":9223372036854775807)", false},
+        {"a ranking's value", ranking, R"("listaNumPartidasGanadas":["12","9223372036854775808"])", false},
+        {"a friend ranking's lost", ranking, R"("listaNumPerdidas":[0,-1])", false},
+        {"ranking values of other types", ranking, R"("listaNumGanadas":[null,"x",2.5,true])", true},
+        {"a match id", partida, R"("idPartida":-900)", false},
+        {"a match in range", partida, R"("idPartida":900,"idUsuario":"42")", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, "viejo");
+        const std::string cuerpo = R"({"correcto":"true","newToken":"nuevo",)" + c.campos + "}";
+        for (bool lanzar : {true, false}) {
+            auto r = answer(true, cuerpo);
+            BaseBean* bean = c.bean();
+            Outcome o = check(r.get(), bean, lanzar);
+            if (c.aceptada) {
+                EXPECT_TRUE(o.accepted);
+                EXPECT_FALSE(o.thrown);
+            } else {
+                EXPECT_FALSE(o.accepted);
+                EXPECT_EQ(o.thrown.value_or("false"), lanzar ? "ERROR_CONEXION" : "false");
+                EXPECT_STREQ(bean->getMensaje(), "ERROR_CONEXION");
+                EXPECT_FALSE(bean->has("correcto")) << "nothing of it can be read";
+                EXPECT_EQ(BDLocal::getStringForKey(BDLocal::BD_LOCAL_TOKEN), "viejo") << "nor kept";
+                EXPECT_TRUE(logged("respuesta mal formada"));
+            }
+            bean->release();
+        }
+    }
+    // A refusal is judged by its message, whatever else it holds.
+    auto r = answer(true, R"({"correcto":"false","mensaje":"clave_incorrecta","idUsuario":-1})");
+    Usuario u;
+    EXPECT_EQ(check(r.get(), &u, true).thrown.value_or(""), "clave_incorrecta");
 }
 
 TEST_F(RequestTest, AnExpiredSessionThrowsTheLocalisedText) {
@@ -333,6 +401,40 @@ TEST_F(RequestCycleTest, AnAnswerForAReleasedScreenIsDropped) {
     EXPECT_EQ(llamadasAntes, 0);
     EXPECT_EQ(server->count("login"), 1u) << "the request itself still went out";
     EXPECT_TRUE(logged("dropped, its owner is gone"));
+}
+
+TEST_F(RequestCycleTest, WhateverAHandlerLetsEscapeIsLoggedWithItsActionAndTheGameGoesOn) {
+    struct Caso {
+        const char* que;
+        std::function<void()> lanzar;
+        const char* registro;
+    };
+    const Caso casos[] = {
+        {"the common check's text", [] { throw MensajeError("ERROR_CONEXION"); },
+         "ERROR: la respuesta de login dejo escapar \"ERROR_CONEXION\"; se descarta"},
+        {"any exception", [] { throw std::runtime_error("vector::at"); },
+         "ERROR: la respuesta de login dejo escapar \"vector::at\"; se descarta"},
+        {"anything else", [] { throw 7; }, "ERROR: la respuesta de login dejo escapar una excepcion; se descarta"},
+    };
+    server->on("login", R"({"correcto":"true"})");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        clearLog();
+        int llamadas = 0;
+        Usuario pide;
+        pide.setString("accion", Constantes::ACCION_LOGIN);
+        HacerPeticion::peticion(pide.serialize(), HacerPeticion::Manejador([&](eng::HttpClient*, eng::HttpResponse*) {
+                                    ++llamadas;
+                                    c.lanzar();
+                                }));
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(llamadas, 1);
+        EXPECT_TRUE(logged(c.registro));
+    }
+    // And the next answer still reaches its screen.
+    enviarLogin();
+    ASSERT_TRUE(settleHttp());
+    EXPECT_TRUE(pantalla->aceptada);
 }
 
 TEST_F(RequestCycleTest, AnEmptyHandlerSendsAndDropsTheAnswer) {

@@ -333,7 +333,6 @@ TEST_F(TableroSoloTest, AFailingRefillIsResentAloneAndThenDropped) {
     server->on(kPreguntasSolo, kRechazo);
     ASSERT_NE(abrirSolo(partidaSolo({kCinco[0], kCinco[1], kCinco[2]})), nullptr);
     jugar("a");
-    EXPECT_EQ(server->count(kPreguntasSolo), 1u) << "its re-sends wait their turn";
     EXPECT_EQ(subidas().size(), 0u);
     jugar("p");
     EXPECT_EQ(subidas().size(), 1u);

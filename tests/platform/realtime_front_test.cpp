@@ -37,75 +37,10 @@ struct LogLines {
     std::vector<std::string> lines;
 };
 
-std::uint16_t portOf(const std::string& address) {
-    return static_cast<std::uint16_t>(std::stoi(address.substr(address.rfind(':') + 1)));
-}
-
-// A loopback socket of the test's own making, for bytes and behaviour no client or front
-// of ours would show.
-struct RawSocket {
-    int fd = -1;
-    RawSocket() = default;
-    explicit RawSocket(int f) : fd(f) {}
-    RawSocket(RawSocket&& o) noexcept : fd(o.fd) { o.fd = -1; }
-    RawSocket& operator=(RawSocket&& o) noexcept {
-        std::swap(fd, o.fd);
-        return *this;
-    }
-    ~RawSocket() {
-        if (fd >= 0) ::close(fd);
-    }
-
-    static sockaddr_in loopback(std::uint16_t port) {
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        sa.sin_port = htons(port);
-        return sa;
-    }
-    // Connected to the port (the kernel completes it without the listener's help).
-    static RawSocket connectTo(std::uint16_t port) {
-        RawSocket s(::socket(AF_INET, SOCK_STREAM, 0));
-        const auto sa = loopback(port);
-        EXPECT_EQ(::connect(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-        ::fcntl(s.fd, F_SETFL, O_NONBLOCK);
-        return s;
-    }
-    // Listening on a free port.
-    static RawSocket listener(std::uint16_t& port) {
-        RawSocket s(::socket(AF_INET, SOCK_STREAM, 0));
-        auto sa = loopback(0);
-        EXPECT_EQ(::bind(s.fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa), 0);
-        EXPECT_EQ(::listen(s.fd, 4), 0);
-        socklen_t len = sizeof sa;
-        ::getsockname(s.fd, reinterpret_cast<sockaddr*>(&sa), &len);
-        port = ntohs(sa.sin_port);
-        ::fcntl(s.fd, F_SETFL, O_NONBLOCK);
-        return s;
-    }
-    RawSocket accept() const { return RawSocket(::accept(fd, nullptr, nullptr)); }
-    void send(const std::string& bytes) const {
-        EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    }
-    // Reads what is there; false once the other side has closed.
-    bool read(std::string& into) const {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) {
-                into.append(buf, static_cast<std::size_t>(n));
-                continue;
-            }
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        }
-    }
-};
-
-std::string be32(std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
-}
-std::string frame(const std::string& body) { return be32(static_cast<std::uint32_t>(body.size())) + body; }
+using rt_kit::be32;
+using rt_kit::portOf;
+using rt_kit::frame;
+using rt_kit::RawSocket;
 
 std::string encoded(const wire::ServerFrame& f) {
     std::string out, error;
@@ -182,6 +117,43 @@ TEST(RealtimeFront, AClientWhoseProcessEndsIsALostConnectionForTheOthers) {
     EXPECT_EQ(d.ana.heard().names(), (std::vector<std::string>{"leaveRoomEventAction"}));
     EXPECT_TRUE(d.ana.heard().last("leaveRoomEventAction")->flag);
     EXPECT_TRUE(d.svc->room("sala")->players.at(1).inactive);
+}
+
+// A member that stops reading is cut long before what waits for it matters: events sent
+// to a room go to every member's queue.
+TEST(RealtimeFront, AMemberThatStopsReadingIsCutWellBeforeItsQueueMatters) {
+    LogLines log;
+    Duo d(Transport::Loopback);
+    ASSERT_NO_FATAL_FAILURE(d.connectBoth());
+    ASSERT_TRUE(d.ana.createRoom("sala", {}, {}, 3));
+    // carla joins, and from then on reads nothing at all.
+    RawSocket carla = RawSocket::connectTo(portOf(d.front->address()), 16 * 1024);
+    {
+        rt::Operation connect;
+        connect.kind = rt::Operation::Kind::Connect;
+        connect.connection = 1;
+        rt::Operation join;
+        join.kind = rt::Operation::Kind::JoinRoom;
+        join.playerName = "carla";
+        join.room = "sala";
+        std::string frames, error;
+        ASSERT_TRUE(wire::encode(connect, frames, error) && wire::encode(join, frames, error)) << error;
+        carla.send(frames);
+    }
+    for (int round = 0; d.svc->room("sala")->players.size() < 2; ++round) {
+        ASSERT_LT(round, rt_kit::kMaxRounds);
+        d.front->poll(rt_kit::kPollMs);
+    }
+    // Well under what was once let pile up for a member (16 MiB), well over the bound and
+    // what the kernel may buffer on the way (the sender's side grows to 4 MiB at most).
+    const std::string part(60 * 1024, 'x');
+    constexpr int kEvents = 200;
+    for (int i = 0; i < kEvents && d.front->connectionCount() == 3; ++i) ASSERT_TRUE(d.ana.raise(9, Table{{4, part}}));
+    EXPECT_EQ(d.front->connectionCount(), 2u);
+    EXPECT_TRUE(log.has("takes nothing of what is sent to it"));
+    d.ana.service();
+    ASSERT_NE(d.ana.heard().last("leaveRoomEventAction"), nullptr);
+    EXPECT_EQ(d.ana.heard().last("leaveRoomEventAction")->number, 2);
 }
 
 // The service program has the front apply time-outs by itself: a game that stops

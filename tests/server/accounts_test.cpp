@@ -110,9 +110,47 @@ TEST_F(ServerAccounts, ANewAccountIsRefusedForItsNameOrMailAndNothingIsMade) {
         EXPECT_EQ(r.mensaje(), c.mensaje) << "\"" << c.name << "\": " << r.body;
     }
     EXPECT_EQ(accounts(), before);
-    // Thirteen characters, accents counted as one, and an empty mail are fine.
+    // Thirteen characters, accents counted as one, and an empty mail are fine; the
+    // shortest name is counted in bytes, as the game counts it.
     EXPECT_TRUE(call("crear_usuario_sin_correo", {{"nombre", "Ñandú Pérez 1"}, {"pass", "p"}, {"mail", ""}}).ok());
+    EXPECT_TRUE(call("crear_usuario_sin_correo", {{"nombre", "ña"}, {"pass", "p"}, {"mail", ""}}).ok());
     EXPECT_TRUE(call("crear_usuario_sin_correo", {{"nombre", "Otro"}, {"pass", "p"}, {"mail", ""}}).ok());
+}
+
+TEST_F(ServerAccounts, ANewAccountSentAgainWithItsPasswordIsItsLogIn) {
+    // The game sends a creation again when its answer was lost; the account it made is
+    // the player's.
+    Reply made = call("crear_usuario_sin_correo", {{"nombre", "Gala"}, {"pass", "clave de gala"}, {"mail", "g@e.org"}});
+    ASSERT_TRUE(made.ok()) << made.body;
+    Player g = guest();
+    const std::int64_t before = accounts();
+    struct Case {
+        const char* what;
+        std::string name, password, mail;
+        const char* mensaje;  // nullptr: the log-in of Gala's account
+    };
+    const Case cases[] = {
+        {"sent again", "Gala", "clave de gala", "g@e.org", nullptr},
+        {"sent again with its spaces", " Gala ", "clave de gala", "g@e.org", nullptr},
+        {"another mail", "gala", "clave de gala", "", nullptr},
+        {"another password", "Gala", "otra clave", "g@e.org", messages::NAME_TAKEN},
+        {"a guest's name", g.name, "x", "", messages::NAME_TAKEN},
+        {"a bot's name", schema::BOTS[0].nickname, "x", "", messages::NAME_TAKEN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply r = call("crear_usuario_sin_correo", {{"nombre", c.name}, {"pass", c.password}, {"mail", c.mail}});
+        if (c.mensaje) {
+            EXPECT_EQ(r.mensaje(), c.mensaje) << r.body;
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.body;
+        EXPECT_EQ(r.integer("idUsuario"), made.integer("idUsuario"));
+        EXPECT_EQ(r.text("nombre"), "Gala");
+        EXPECT_EQ(r.text("mail"), "g@e.org") << "a log-in changes nothing of the account";
+        EXPECT_TRUE(call("obtener_logros", {{"idUsuario", r.integer("idUsuario")}}, r.text("token")).ok());
+    }
+    EXPECT_EQ(accounts(), before) << "no second account";
 }
 
 TEST_F(ServerAccounts, PasswordsAndTokensAreKeptAndLoggedOnlyAsHashes) {
@@ -234,6 +272,7 @@ TEST_F(ServerAccounts, APasswordChangeEndsTheOtherSessions) {
 }
 
 TEST_F(ServerAccounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
+    acceptUnverifiedFacebookIds();
     user("Juan Pérez", "x");
     auto fb = [&](const char* id, const char* name, const char* mail, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", mail}};
@@ -271,6 +310,7 @@ TEST_F(ServerAccounts, FacebookLogInFindsOrMakesTheAccountOfItsId) {
 }
 
 TEST_F(ServerAccounts, ThePlayerNetworkListsTheOtherLinkedAccounts) {
+    acceptUnverifiedFacebookIds();
     auto fb = [&](const char* id, const char* name, const char* network) {
         std::vector<Field> f = {{"idFB", id}, {"nombre", name}, {"mail", ""}};
         if (network) f.push_back({"idFBBrenquidos", network});

@@ -115,6 +115,37 @@ void ServerTest::upload(const Player& p, const std::vector<Field>& counters) {
     EXPECT_TRUE(r.ok()) << r.body;
 }
 
+void ServerTest::acceptUnverifiedFacebookIds() {
+    Config c;
+    c.unverifiedFacebookIds = true;
+    restart(c);
+}
+
+void ServerTest::addToTotals(const Player& p, const std::vector<Field>& counters) {
+    const std::pair<const char*, const char*> columns[] = {
+        {"duelosGanados", "duelos_ganados"}, {"duelosPerdidos", "duelos_perdidos"},
+        {"partidas10", "partidas10"},        {"puntos", "puntos"},
+        {"preguntasAcertadas", "preguntas_acertadas"}, {"preguntasFalladas", "preguntas_falladas"}};
+    service->store().write([&](gameserver::Db& db) {
+        for (const Field& f : counters) {
+            const std::int64_t n = std::get<std::int64_t>(f.value);
+            if (f.key == "preguntasAcertadasSolo") {
+                db.exec("UPDATE estadisticas SET solo_ultima = ?, solo_max = max(solo_max, ?), "
+                        "solo_partidas = solo_partidas + 1 WHERE usuario = ?",
+                        n, n, p.id);
+                continue;
+            }
+            const char* column = nullptr;
+            for (const auto& [key, c] : columns)
+                if (f.key == key) column = c;
+            ASSERT_NE(column, nullptr) << f.key;
+            const std::string sql =
+                "UPDATE estadisticas SET " + std::string(column) + " = " + column + " + ? WHERE usuario = ?";
+            db.exec(sql.c_str(), n, p.id);
+        }
+    });
+}
+
 std::string ServerTest::logText() const {
     std::lock_guard<std::mutex> lock(logMutex_);
     std::string all;

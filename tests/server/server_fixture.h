@@ -64,6 +64,9 @@ protected:
     // (the data folder, clock, cost and log are the fixture's).
     void restart(gameserver::Config base = gameserver::Config());
 
+    // Starts the service again taking Facebook ids as sent (for the Facebook actions).
+    void acceptUnverifiedFacebookIds();
+
     Reply send(const std::string& body, gameserver::Endpoint endpoint = gameserver::Endpoint::Game);
     Reply call(const std::string& accion, const std::vector<Field>& fields, const std::string& token = "",
                gameserver::Endpoint endpoint = gameserver::Endpoint::Game);
@@ -73,6 +76,9 @@ protected:
     Player user(const std::string& name, const std::string& password, const std::string& mail = "");
     // Adds counters to a player's totals through an upload.
     void upload(const Player& p, const std::vector<Field>& counters);
+    // Adds counters to a player's totals in the database, for totals no one upload may
+    // carry ("preguntasAcertadasSolo" sets the last and best solo results).
+    void addToTotals(const Player& p, const std::vector<Field>& counters);
 
     // Every line the service logged so far, joined.
     std::string logText() const;

@@ -64,7 +64,7 @@ TEST_F(ServerStats, ASoloRunKeepsItsLastAndBestResults) {
 TEST_F(ServerStats, AnUploadNamesTheAchievementsItEarnedOnce) {
     struct Case {
         const char* what;
-        std::vector<Field> before;  // uploaded first
+        std::vector<Field> before;  // the totals before
         std::vector<Field> upload;
         const char* logros;
     };
@@ -73,7 +73,8 @@ TEST_F(ServerStats, AnUploadNamesTheAchievementsItEarnedOnce) {
         {"a lost duel earns nothing", {}, {{"duelosPerdidos", 1}}, ""},
         {"the tenth duel", {{"duelosGanados", 9}}, {{"duelosGanados", 1}}, "logro_10_duelo,"},
         {"past the tenth", {{"duelosGanados", 10}}, {{"duelosGanados", 1}}, ""},
-        {"two thresholds at once", {{"puntos", 900}}, {{"puntos", 17002}}, "logro_1000_puntos,logro_10000_puntos,"},
+        {"points and a duel at once", {{"puntos", 900}}, {{"duelosGanados", 1}, {"puntos", 500}},
+         "logro_1_duelo,logro_1000_puntos,"},
         {"a ladder won with its prize",
          {{"partidas10", 0}},
          {{"duelosGanados", 1}, {"partidas10", 1}, {"puntos", 5000}},
@@ -81,7 +82,7 @@ TEST_F(ServerStats, AnUploadNamesTheAchievementsItEarnedOnce) {
     };
     for (const Case& c : cases) {
         Player p = guest();
-        if (!c.before.empty()) upload(p, c.before);
+        addToTotals(p, c.before);
         std::vector<Field> f = {{"idUsuario", p.id}};
         f.insert(f.end(), c.upload.begin(), c.upload.end());
         Reply r = send(requestBody("mandar_estaditicas", f, p.token));
@@ -92,7 +93,7 @@ TEST_F(ServerStats, AnUploadNamesTheAchievementsItEarnedOnce) {
 
 TEST_F(ServerStats, TheAchievementFlagsFollowTheTotals) {
     Player p = guest();
-    upload(p, {{"duelosGanados", 50}, {"partidas10", 10}, {"puntos", 100000}});
+    addToTotals(p, {{"duelosGanados", 50}, {"partidas10", 10}, {"puntos", 100000}});
     Reply r = call("obtener_logros", {{"idUsuario", p.id}}, p.token);
     ASSERT_TRUE(r.ok()) << r.body;
     for (const Achievement& a : ACHIEVEMENTS) {
@@ -122,11 +123,11 @@ TEST_F(ServerStats, EveryRankingOrdersThePlayersByItsTotal) {
     Player ben = user("Ben", "x");
     Player cid = user("Cid", "x");
     Player dan = user("Dan", "x");  // plays nothing
-    upload(ana, {{"duelosGanados", 12}, {"duelosPerdidos", 8}, {"partidas10", 1}, {"puntos", 900},
+    addToTotals(ana, {{"duelosGanados", 12}, {"duelosPerdidos", 8}, {"partidas10", 1}, {"puntos", 900},
                  {"preguntasAcertadas", 40}, {"preguntasAcertadasSolo", 5}});
-    upload(ben, {{"duelosGanados", 3}, {"duelosPerdidos", 7}, {"puntos", 17002}, {"preguntasAcertadas", 41},
+    addToTotals(ben, {{"duelosGanados", 3}, {"duelosPerdidos", 7}, {"puntos", 17002}, {"preguntasAcertadas", 41},
                  {"preguntasAcertadasSolo", 9}});
-    upload(cid, {{"duelosGanados", 12}, {"duelosPerdidos", 0}, {"partidas10", 2}, {"puntos", 50}});
+    addToTotals(cid, {{"duelosGanados", 12}, {"duelosPerdidos", 0}, {"partidas10", 2}, {"puntos", 50}});
     struct Case {
         const char* action;
         std::vector<std::string> names, values;
@@ -194,10 +195,10 @@ TEST_F(ServerStats, TheFriendsRankingShowsThePlayerAndItsFriendsWonAndLost) {
     Player stranger = user("Otro", "x");
     for (const Player* f : {&f1, &f2})
         ASSERT_TRUE(call("nuevo_amigo", {{"idUsuario", me.id}, {"idNuevoAmigo", f->id}}, me.token).ok());
-    upload(me, {{"duelosGanados", 2}, {"duelosPerdidos", 1}});
-    upload(f1, {{"duelosGanados", 5}, {"duelosPerdidos", 4}});
-    upload(f2, {{"duelosGanados", 2}, {"duelosPerdidos", 0}});
-    upload(stranger, {{"duelosGanados", 50}});
+    addToTotals(me, {{"duelosGanados", 2}, {"duelosPerdidos", 1}});
+    addToTotals(f1, {{"duelosGanados", 5}, {"duelosPerdidos", 4}});
+    addToTotals(f2, {{"duelosGanados", 2}, {"duelosPerdidos", 0}});
+    addToTotals(stranger, {{"duelosGanados", 50}});
     Reply r = ranking("obtener_estadis_ganadas_perdidas_amigos", me);
     ASSERT_TRUE(r.ok()) << r.body;
     EXPECT_EQ(texts(r, "listaNombres"), (std::vector<std::string>{"Uno1", "Dos2", "Yoli"}));

@@ -72,3 +72,12 @@ void GameTest::storeAccount(int userId, const char* name, const char* token) {
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO, name);
     BDLocal::setStringForKey(BDLocal::BD_LOCAL_TOKEN, token);
 }
+
+std::size_t GameTest::sendsOf(const std::string& accion) const {
+    const std::string envio = "enviamos al servidor";
+    const std::string suya = "\"accion\":\"" + accion + "\"";
+    std::size_t n = 0;
+    for (const std::string& l : logLines())
+        if (l.find(envio) != std::string::npos && l.find(suya) != std::string::npos) ++n;
+    return n;
+}

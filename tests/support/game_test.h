@@ -11,7 +11,9 @@
 //   startApp();          // start-up, then the splash
 //   advance(1.0);        // 0.5 s splash, 0.5 s fade
 //   EXPECT_TRUE(showing<MiPantalla>());
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "support/engine_test.h"
@@ -38,6 +40,10 @@ protected:
 
     // Stores an account as the log-in screens leave it (user id, name, token).
     static void storeAccount(int userId, const char* name = "jugador", const char* token = "token-de-prueba");
+
+    // How often the game sent a request of that action since the log began, the sends
+    // that never reached a server included (its "enviamos al servidor" lines).
+    std::size_t sendsOf(const std::string& accion) const;
 
 private:
     std::unique_ptr<AppDelegate> delegate_;

@@ -105,6 +105,7 @@ void HostProcess::start() {
                                      "--lang", options_.language};
     if (!options_.server.empty()) args.insert(args.end(), {"--server", options_.server});
     if (!options_.realtime.empty()) args.insert(args.end(), {"--realtime", options_.realtime});
+    args.insert(args.end(), options_.args.begin(), options_.args.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

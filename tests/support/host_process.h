@@ -56,6 +56,7 @@ public:
         std::string language = "es";
         std::string logPath;     // empty: dataDir + ".log"; each run appends to it
         std::string program;     // empty: the host built with these tests
+        std::vector<std::string> args;  // more host options ("--store", "amazon")
     };
     // The longest any one wait lasts.
     static constexpr std::chrono::seconds kLimit{240};

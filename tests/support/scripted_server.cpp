@@ -73,6 +73,12 @@ struct ScriptedServer::Impl {
 
     void answer(const Answer& a, httplib::Response& res) {
         res.status = a.status;
+        if (a.cutOff) {
+            // The headers promise a body that never comes: the connection ends first.
+            res.set_content_provider(a.body.size() + 1, a.contentType.c_str(),
+                                     [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            return;
+        }
         if (a.pieces <= 0 || a.body.empty()) {
             res.set_content(a.body, a.contentType.c_str());
             return;
@@ -122,6 +128,7 @@ ScriptedServer::ScriptedServer() : impl_(std::make_unique<Impl>()) {
         std::string accion = accionOf(req.body);
         im->record(req, accion);
         Answer a = im->answerFor(accion);
+        if (a.relay) a.body = a.relay(req.body);
         if (!im->hold(a)) {
             res.status = 503;
             return;
@@ -220,6 +227,12 @@ void ScriptedServer::garbage(const std::string& accion) {
     a.body += '\0';
     a.body += "\xff\xfe]]";
     a.contentType = "application/octet-stream";
+    on(accion, a);
+}
+
+void ScriptedServer::cutOff(const std::string& accion) {
+    Answer a;
+    a.cutOff = true;
     on(accion, a);
 }
 

@@ -16,6 +16,7 @@
 // with eng::HttpClient::overrideTimeouts().
 #include <rapidjson/document.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
         int pieces = 0;
         double pauseBetweenPieces = 0;
         std::string contentType = "application/json";
+        // The answer is lost: the connection is cut after the headers, so the client
+        // gets no answer (a failed exchange, at once, with no time-out to wait for).
+        bool cutOff = false;
+        // Passes the request's body on (to another server) and answers what comes back
+        // as the body; with cutOff the request is carried out there but its answer lost.
+        std::function<std::string(const std::string& body)> relay = nullptr;
     };
     struct Received {
         std::string method;  // "POST" or "GET"
@@ -58,6 +65,8 @@ public:
     void slow(const std::string& accion, double seconds, const std::string& body);
     void silent(const std::string& accion);
     void garbage(const std::string& accion);
+    // Every answer to the action lost (see Answer::cutOff).
+    void cutOff(const std::string& accion);
     // The answer to actions that were not scripted (default: a refusal
     // {"correcto":"false","mensaje":"accion_no_prevista"}).
     void otherwise(const Answer& answer);

@@ -59,7 +59,7 @@ board_points=(460,780 33,301 447,301 33,238 447,238 55,175 65,110 415,110)
 
 # The text of the n-th question put on the board (the first is 1).
 question_text() {
-  sed -n 's/^nueva pregunta \(.*\) ([^()]*)$/\1/p' "$work/host.log" | sed -n "$1p"
+  sed -n 's/^nueva pregunta \(.*\) ([^()]*)$/\1/p' "$host_log" | sed -n "$1p"
 }
 
 # Waits for the n-th question and for the player's keyboard on the board (it shows on
@@ -105,7 +105,7 @@ play_bot_duel() {
   click_until_screen 240 400 "the help is gone: the ladder shows" "$work/ladder.png" "${ladder_points[@]}"
   click_until_logged 300 435 "Esperando aleatoria"  # marker 1: a search room of its own
   expect_log "empezamos partida auto" 1 45
-  user="$(sed -n 's/^ganador 0 idUsuario \([0-9]*\)$/\1/p' "$work/host.log" | head -n 1)"
+  user="$(sed -n 's/^ganador 0 idUsuario \([0-9]*\)$/\1/p' "$host_log" | head -n 1)"
 
   # The player's first question, answered right with the keys.
   expect_log "nueva pregunta" 1 45

@@ -4,23 +4,35 @@
 # 480 x 800 design canvas (x right, y up from the lower-left corner), pictures of the
 # window (ImageMagick's import), and the offscreen renderer's pictures of the same screens
 # to compare them with. The caller sets `build`; the kit sets `work`, its folder.
+#
+# One game at a time is the one played: `host_pid`, `wid` (its window) and `host_log`. A
+# test with two windows starts each under a name (start_game_as) and turns to one with
+# play_in; clicks, keys and log looks then go to that one.
 
 host="$build/host/vorlindo"
 pictures="$build/tests/window_pictures"
 for tool in Xvfb xdotool import convert sqlite3; do
   command -v "$tool" >/dev/null || { echo "window test: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
-for program in "$host" "$pictures" "$build/server/vorlindo-server"; do
+for program in "$host" "$pictures" "$build/server/vorlindo-server" "$build/platform/realtime_server/vorlindo-realtime"; do
   [ -x "$program" ] || { echo "window test: no $program (build first)" >&2; exit 1; }
 done
 
 work="$(mktemp -d)"
 xvfb_pid=""
 host_pid=""
+host_log="$work/host.log"
 server_pid=""
+realtime_pid=""
+declare -A game_pid game_wid game_log
+games_started=0
 finish() {
-  [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null && wait "$host_pid" 2>/dev/null
+  local pid
+  for pid in "$host_pid" ${game_pid[@]+"${game_pid[@]}"}; do
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  [ -n "$realtime_pid" ] && kill "$realtime_pid" 2>/dev/null && wait "$realtime_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   if [ "${passed:-0}" = 1 ]; then rm -rf "$work"; else echo "window test: pictures and log in $work" >&2; fi
   return 0
@@ -29,7 +41,7 @@ trap finish EXIT
 
 fail() {  # fail MESSAGE: says what went wrong, with the end of the game's log
   echo "window test: FAILED: $1" >&2
-  [ -f "$work/host.log" ] && tail -n 20 "$work/host.log" >&2
+  [ -f "$host_log" ] && tail -n 20 "$host_log" >&2
   exit 1
 }
 
@@ -56,10 +68,17 @@ start_display() {
 wid=""
 # Starts the host in its window with these options and waits for the window.
 start_game() {
-  SDL_AUDIODRIVER=dummy "$host" --window --data "$work/data" "$@" >"$work/host.log" 2>&1 &
+  start_game_in "$work/data" "$@"
+}
+
+# start_game_in DATA OPTIONS...: the same on that data folder.
+start_game_in() {
+  local data="$1"
+  shift
+  SDL_AUDIODRIVER=dummy "$host" --window --data "$data" "$@" >"$host_log" 2>&1 &
   host_pid=$!
   for _ in $(seq 200); do
-    wid="$(xdotool search --name '^Vorlindo$' 2>/dev/null | head -n 1 || true)"
+    wid="$(xdotool search --all --pid "$host_pid" --name '^Vorlindo$' 2>/dev/null | head -n 1 || true)"
     [ -n "$wid" ] && return 0
     kill -0 "$host_pid" 2>/dev/null || break
     sleep 0.1
@@ -72,6 +91,62 @@ stop_game() {
   kill "$host_pid" 2>/dev/null || true
   wait "$host_pid" 2>/dev/null || true
   host_pid=""
+}
+
+# start_game_as NAME OPTIONS...: starts a game of that name, on a data folder and with a log
+# of its own ($work/NAME, $work/NAME.log), and plays in it. The windows stand side by side
+# (the display is wide enough for two), so that a picture of one shows all of it.
+start_game_as() {
+  local name="$1" left=$((games_started * 640))
+  shift
+  games_started=$((games_started + 1))
+  host_log="$work/$name.log"
+  start_game_in "$work/$name" "$@"
+  xdotool windowmove --sync "$wid" "$left" 0 || fail "$name's window could not be moved"
+  game_pid[$name]="$host_pid"
+  game_wid[$name]="$wid"
+  game_log[$name]="$host_log"
+}
+
+# play_in NAME: the game of that name is the one played from now on.
+play_in() {
+  host_pid="${game_pid[$1]}"
+  wid="${game_wid[$1]}"
+  host_log="${game_log[$1]}"
+  echo "window test: in $1's window"
+}
+
+# Stops every game started under a name.
+stop_games() {
+  local name
+  for name in ${game_pid[@]+"${!game_pid[@]}"}; do
+    kill "${game_pid[$name]}" 2>/dev/null || true
+    wait "${game_pid[$name]}" 2>/dev/null || true
+  done
+  game_pid=()
+  games_started=0
+  host_pid=""
+  host_log="$work/host.log"
+}
+
+# Starts the realtime service program on a free loopback port; sets `realtime`, its address.
+start_realtime() {
+  "$build/platform/realtime_server/vorlindo-realtime" --listen 127.0.0.1:0 >"$work/realtime.out" \
+    2>"$work/realtime.log" &
+  realtime_pid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/realtime.out" ] && break
+    kill -0 "$realtime_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  realtime="$(sed -n 's/^listening on //p' "$work/realtime.out")"
+  [ -n "$realtime" ] || { tail -n 5 "$work/realtime.log" >&2; fail "the realtime service did not start"; }
+}
+
+stop_realtime() {
+  kill "$realtime_pid" 2>/dev/null || true
+  wait "$realtime_pid" 2>/dev/null || true
+  realtime_pid=""
 }
 
 # Starts the game server of this machine on a free loopback port, with these options;
@@ -188,7 +263,7 @@ key() {  # key NAME: a key press in the window (xdotool's key names)
 }
 
 # How many lines of the host's log hold the text (a basic regular expression).
-log_count() { grep -c -- "$1" "$work/host.log" || true; }
+log_count() { grep -c -- "$1" "$host_log" || true; }
 
 # expect_log TEXT [COUNT [SECONDS]]: waits (20 s unless told) until the host's log holds
 # COUNT (1 unless told) lines with the text.

@@ -12,14 +12,17 @@
 # a click on its OK button; Escape (the back key) on the entry screen, which ends the game;
 # then, against the local game server, a click on the entry screen's guest button, after
 # which the main screen shows; a user name and a password typed into the log-in screen's
-# boxes; and a new guest's whole duel against the bot, from the main screen through the
-# ladder (tests/window/duel.sh). What the window must show is what the offscreen renderer
+# boxes; a new guest's whole duel against the bot, from the main screen through the ladder
+# (tests/window/duel.sh); and two windows side by side in one live duel, the one without
+# the focus playing on, and a window hidden and shown again going to the background and
+# back (tests/window/two_windows.sh). What the window must show is what the offscreen renderer
 # draws for the same state, so the checks need no change as the screens grow.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${1:-build}"
 source tests/window/kit.sh
 source tests/window/duel.sh
+source tests/window/two_windows.sh
 start_display
 
 # Points where the main screen differs from every other screen: its background, the play
@@ -89,10 +92,11 @@ xdotool type --window "$wid" --delay 50 secreto
 echo "window test: typed a user name and a password"
 click 350 390  # the log-in button
 expect_log 'enviamos al servidor .*"ana"'
-grep -q secreto "$work/host.log" && fail "the password reached the log"
+grep -q secreto "$host_log" && fail "the password reached the log"
 stop_game
 stop_server
 
 play_bot_duel
+play_two_windows
 passed=1
 echo "window test: passed"

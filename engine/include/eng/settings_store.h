@@ -2,6 +2,8 @@
 // The engine's string key -> string value settings store: one file in the writable
 // folder, written through on every change, crash-safe (a kill at any moment leaves the
 // old store or the new one, never a torn file).
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -13,6 +15,19 @@ public:
 
     // The file lives at <writable folder>/<fileName>; the first use of instance() loads it.
     static constexpr const char* fileName = "settings.xml";
+    // A file larger than this is far larger than any the game writes: it is damaged (or
+    // not a settings file at all), and is kept aside unread like any damaged one (see
+    // reload()), so that loading it cannot take the process's memory.
+    static constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+    // Whether a stored key is one its reader can read (the game's keys are enciphered
+    // under its settings key). When a file holds keys and none of them passes, the file
+    // was written under another key (another build, say): that is logged once, the file
+    // is kept aside as a damaged one is, and the store starts empty, so that new entries
+    // are not written beside ones nobody can read. Checked at each load; without a check
+    // every key is taken.
+    using KeyCheck = std::function<bool(const std::string& key)>;
+    void setKeyCheck(KeyCheck check);
 
     bool has(const std::string& key) const;
     // A missing key answers def.
@@ -46,8 +61,9 @@ private:
     bool write() const;
     void follow() const;  // loads the file of the current writable folder if not loaded yet
     void load(const std::string& path) const;
-    void recoverFrom(const std::string& path, const std::string& bytes, const char* damage,
-                     std::size_t skipped) const;
+    void recoverFrom(const std::string& path, const char* damage, std::size_t skipped) const;
+    bool writtenUnderAnotherKey() const;
+    KeyCheck keyCheck_;
     mutable std::map<std::string, std::string> values_;
     mutable std::string loadedFrom_;
     mutable bool loaded_ = false;

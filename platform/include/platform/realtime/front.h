@@ -11,6 +11,10 @@
 //
 // A frame that does not decode (wire.h) closes its connection with a logged error, as
 // does a client that takes nothing of what is sent to it; the other connections go on.
+// A connection whose client is not connected to the service is closed after a time-out,
+// and one whose session was dropped once that news has gone out, so that silent
+// connections never hold the places of others for long. A client in the lobby is sent
+// only the latest room list (protocol.h, bounds).
 //
 // Single-threaded: the owner calls poll() in a loop (the service process) or whenever it
 // waits for an answer (tests, in the same thread as their clients).
@@ -19,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/realtime/protocol.h"
 #include "platform/realtime/service.h"
 
 namespace platform::rt {
@@ -33,6 +38,9 @@ public:
         std::int64_t updateEveryMs = 0;
         // Connections beyond this are closed as they come.
         std::size_t maxConnections = 256;
+        // A connection whose client is not connected to the service (not yet, or no
+        // longer) is closed after this long, in the service's milliseconds.
+        std::int64_t notJoinedTimeoutMs = bounds::kNotJoinedTimeoutMs;
     };
 
     explicit Front(std::shared_ptr<Service> service);

@@ -62,7 +62,8 @@ public:
 // from the front that does not decode, is a lost realtime connection (code::ConnectionLost,
 // or the answer to a disconnect that was under way). So is an operation too large for a
 // frame (see wire.h), which no front would take. A later Connect or Rejoin opens a new
-// connection.
+// connection. A front closing a connection whose end it has already told (a loss, a
+// refusal, the answer to a disconnect) is no news: it is logged, not reported again.
 class RemoteLink : public Link {
 public:
     // `address` is "host:port" with an IPv4 address or "localhost". An address that does

@@ -106,6 +106,42 @@ struct Operation {
     RaiseOptions raise;
 };
 
+// What the service keeps for its clients, whatever they send: every store that grows with
+// what a client does has its bound here, far above what a game needs and far below what
+// could hurt the process. (Frames, names and nesting are bounded by the wire, wire.h;
+// payloads by Limits below.)
+namespace bounds {
+// A room's listed properties, in the bytes they take on the wire: the lobby shows them to
+// every session. The game lists a name (up to 1023 bytes), a type and a language.
+constexpr std::size_t kMaxListedPropertiesBytes = 4 * 1024;
+// A lobby session is sent only the latest room list: at most this many wait for it, and
+// one waits only while nothing else does (a list that changes meanwhile replaces it).
+constexpr std::size_t kRoomListsWaiting = 1;
+// A room's event cache: a raise that would take it past either bound is refused. The game
+// caches moves, letters and question batches until the other player has handled them.
+constexpr std::size_t kMaxRoomCacheEvents = 512;
+constexpr std::size_t kMaxRoomCacheBytes = 256 * 1024;
+// Rooms a client has created that still live (the game has one, and a few more for the
+// seconds an empty one lives on); a creation past it is refused. The rooms of clients
+// that have gone count towards the service's own bound only: a creation past that is
+// refused too, so that connecting again and again cannot pile rooms up either.
+constexpr std::size_t kMaxRoomsPerClient = 8;
+constexpr std::size_t kMaxRooms = 1024;
+// The players a room may keep a place for (the game keeps one, for the invited friend).
+constexpr std::size_t kMaxExpectedUsers = 8;
+// The longest a room with no active player lives on, whatever its creator asked for (the
+// game asks for 5 s).
+constexpr std::int64_t kMaxEmptyRoomTtlMs = 60 * 1000;
+// What may wait for a client over the network that does not read: past it the client is
+// taken for gone and its connection closed (twice the largest frame, so one whole frame
+// always fits).
+constexpr std::size_t kMaxUnreadBytes = 2 * (std::size_t{1} << 20);
+// A connection over the network whose client is not connected to the service (it has not
+// connected yet, disconnected, or was dropped) is closed after this long, in the service's
+// milliseconds: no number of silent connections keeps a client out for longer.
+constexpr std::int64_t kNotJoinedTimeoutMs = 5000;
+}  // namespace bounds
+
 // The payload limits of a service, which a client checks before it raises an event or
 // changes a room's properties (the service checks them again).
 struct Limits {

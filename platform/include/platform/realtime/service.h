@@ -12,7 +12,11 @@
 // - room names are unique among live rooms; at most maxPlayers players, inactive ones
 //   included; the creator is player 1 and numbers rise, never reused within a room;
 // - a random join takes the oldest visible, open, not full room whose listed properties
-//   equal every expected one (same type);
+//   equal every expected one (same type); a place the room keeps for an expected user is
+//   his alone;
+// - what a client can make the service hold is bounded (protocol.h, bounds): listed
+//   properties, the room cache, the rooms a client has, an empty room's life;
+// - rejoin tickets come from the system's cryptographic random source;
 // - events go reliably, in order, to the other active players at the moment of the raise;
 //   caching option 4 keeps them in the room cache, 6 removes cached events of the code
 //   (of the given senders only, when some are given) and is not delivered; a player who
@@ -100,6 +104,7 @@ public:
         std::vector<CachedEvent> cache;
         std::int64_t playerTtlMs = 0;
         std::int64_t emptyRoomTtlMs = 0;
+        std::vector<std::string> expectedUsers;
     };
     std::optional<RoomView> room(const std::string& name) const;
     std::vector<std::string> roomNames() const;  // oldest first

@@ -89,6 +89,9 @@ struct RoomOptions {
     // How long a room with no active player lives on.
     std::int64_t emptyRoomTtlMs = 0;
     std::string lobbyName;            // "" is the default lobby, the only one kept
+    // Players the room keeps a place for, by player name: while one of them is not in the
+    // room, no one else may take the last places (a random join passes the room by, a
+    // join by name finds it full).
     std::vector<std::string> expectedUsers;
 };
 

@@ -20,7 +20,8 @@
 
 namespace platform::rt::wire {
 
-constexpr std::uint32_t kProtocolVersion = 1;
+// 2: a room's options carry its expected users.
+constexpr std::uint32_t kProtocolVersion = 2;
 constexpr std::size_t kMaxFrameBytes = 1 << 20;
 // Room names, player names and the names of listed properties.
 constexpr std::size_t kMaxNameBytes = 1024;
