@@ -42,13 +42,14 @@ std::string conEntrada(const std::string& lista, const std::string& nueva) {
     return out + nueva + ",";
 }
 
-PantallaPartida::Busqueda nuevaBusqueda(int numero, std::string idioma) {
+PantallaPartida::Busqueda nuevaBusqueda(std::string idioma) {
     PantallaPartida::Busqueda b;
-    b.numero = numero;
-    b.activa = true;
     b.idioma = std::move(idioma);
     return b;
 }
+
+using Rol = Preparacion::Rol;
+using Fase = Preparacion::Fase;
 
 }  // namespace
 
@@ -64,7 +65,7 @@ void PantallaPartida::gestionPartidasReales() {
     lbl->onDesconectado.set(this, [this]() {
         // The other player of the room dropped: the room is left for good, and a search
         // under way goes on in a room of its own.
-        if (busqueda_.activa) return seguirBuscando("el contrario perdio la conexion");
+        if (preparacion.activa()) return seguirBuscando("el contrario perdio la conexion");
         busqueda_.salirYBuscar = false;
         if (LoadBalancingListener* s = sesion()) s->abandonRoom();
     });
@@ -122,7 +123,8 @@ bool PantallaPartida::toqueTrampilla(int n, const std::vector<int>& jugadas) {
     const int estado = estadoCliente();
     eng::log("crea partida estado %d", estado);
     // A new search: its marker and language are fixed now.
-    busqueda_ = nuevaBusqueda(busqueda_.numero + 1, BDLocal::getStringForKey(BDLocal::IDIOMA_PANEL));
+    busqueda_ = nuevaBusqueda(BDLocal::getStringForKey(BDLocal::IDIOMA_PANEL));
+    preparacion.empezar(Rol::INVITADO);
     listenersPartidaAleatoria(ObjPhoton::getInstance(), busqueda_.idioma);
     if (estado == rt::Connected || estado == rt::JoinedLobby) {
         eng::log("estado crear %d", estado);
@@ -142,10 +144,10 @@ bool PantallaPartida::toqueTrampilla(int n, const std::vector<int>& jugadas) {
 
 void PantallaPartida::listenersPartidaAleatoria(ObjPhoton* holder, std::string idioma) {
     if (!holder || !holder->lbl) return;
-    const int numero = busqueda_.numero;
+    const int numero = preparacion.numero();
     auto lp = std::make_unique<ListenerPartidas>();
     // Each callback acts for its own search only.
-    auto deEsta = [this, numero]() { return busqueda_.activa && busqueda_.numero == numero; };
+    auto deEsta = [this, numero]() { return preparacion.deEsta(numero); };
     lp->onGameStart = [this, deEsta](const std::string& nombre, int idUsuario) {
         eng::log("empezar partida aleatoria");
         if (!deEsta()) {
@@ -158,11 +160,15 @@ void PantallaPartida::listenersPartidaAleatoria(ObjPhoton* holder, std::string i
     };
     lp->onNoRandom = [this, deEsta]() {
         eng::log("no ramdom aleatoria");
-        if (deEsta() && !busqueda_.preparando) crearSalaPropia();
+        if (deEsta() && preparacion.fase() == Fase::ESPERANDO) crearSalaPropia();
     };
     lp->onEsperando = [this, deEsta]() {
         eng::log("Esperando aleatoria...");
-        if (deEsta()) onEsperandoEscalera();
+        if (deEsta() && preparacion.fase() == Fase::ESPERANDO) return onEsperandoEscalera();
+        // A room made for a search that has ended (cancelled while it was being made) or
+        // whose set-up is under way: nobody must find this player in it.
+        busqueda_.salirYBuscar = false;
+        PreparacionDuelo::dejarSalaPropia(sesion());
     };
     lp->onEventoRehusado = [this, deEsta](std::uint8_t codigo) {
         if (deEsta()) onEventoRehusado(codigo);
@@ -174,8 +180,7 @@ void PantallaPartida::listenersPartidaAleatoria(ObjPhoton* holder, std::string i
 void PantallaPartida::crearSalaPropia() {
     LoadBalancingListener* lbl = sesion();
     if (!lbl) return;
-    busqueda_.propia = true;
-    busqueda_.preparando = false;
+    preparacion.ponerRol(Rol::DUENO);
     lbl->createRoom(nombrePropio().c_str(), true, false, busqueda_.idioma, idPropio(), datosPartidaLive->contrarios);
     armarAutomata();
 }
@@ -201,9 +206,9 @@ void PantallaPartida::armarAutomata() {
     } else {
         return;
     }
-    const int numero = busqueda_.numero;
+    const int numero = preparacion.numero();
     eng::Action* a = eng::Sequence::create(eng::DelayTime::create(segundos), eng::CallFunc::create([this, numero]() {
-                                               if (busqueda_.numero == numero) empezarAutomata();
+                                               if (preparacion.deEsta(numero)) empezarAutomata();
                                            }));
     a->setTag(TAG_AUTOMATA);
     runAction(a);
@@ -211,8 +216,7 @@ void PantallaPartida::armarAutomata() {
 
 void PantallaPartida::empezarAutomata() {
     // One set-up per search: a rival's event 1 may have taken it in the same frame.
-    if (!busqueda_.activa || busqueda_.preparando) return;
-    busqueda_.preparando = true;
+    if (preparacion.fase() != Fase::ESPERANDO) return;
     busqueda_.salirYBuscar = false;
     eng::log("nadie viene: partida contra el automata");
     crearPartidaAuto();
@@ -235,8 +239,7 @@ void PantallaPartida::onCancelPartidaTR() {
 }
 
 void PantallaPartida::terminarBusqueda() {
-    busqueda_.activa = false;
-    busqueda_.preparando = false;
+    preparacion.terminar();
     busqueda_.salirYBuscar = false;
     stopAllActionsByTag(TAG_AUTOMATA);
 }
@@ -246,8 +249,8 @@ void PantallaPartida::seguirBuscando(const char* motivo) {
     LoadBalancingListener* lbl = sesion();
     stopAllActionsByTag(TAG_AUTOMATA);
     // A new number: whatever the dropped set-up still has on its way does nothing.
-    const Busqueda antes = busqueda_;
-    busqueda_ = nuevaBusqueda(antes.numero + 1, antes.idioma);
+    busqueda_ = nuevaBusqueda(busqueda_.idioma);
+    preparacion.empezar(Rol::INVITADO);
     listenersPartidaAleatoria(ObjPhoton::getInstance(), busqueda_.idioma);
     if (!lbl) return;
     busqueda_.salirYBuscar = true;
@@ -263,7 +266,7 @@ void PantallaPartida::seguirBuscando(const char* motivo) {
 void PantallaPartida::onAbandonadoYoEscalera() {
     ocultarCargando();
     eng::log("PantallaPartida::onAbandonadoYo");
-    const bool buscar = busqueda_.activa && busqueda_.salirYBuscar && !noCrearSala;
+    const bool buscar = preparacion.activa() && busqueda_.salirYBuscar && !noCrearSala;
     busqueda_.salirYBuscar = false;
     noCrearSala = false;
     if (buscar) crearSalaPropia();
@@ -271,19 +274,18 @@ void PantallaPartida::onAbandonadoYoEscalera() {
 
 void PantallaPartida::onAbandonadoEscalera() {
     eng::log("PantallaPartida::onAbandonado");
-    if (!busqueda_.activa) return;
-    if (busqueda_.propia) {
+    if (!preparacion.activa()) return;
+    if (preparacion.esDueno()) {
         // The joiner left this player's room: it opens for the next one, and a set-up
         // with him is dropped while the room waits (with the bot timer again).
         if (LoadBalancingListener* lbl = sesion(); lbl && lbl->getClient()->inRoom()) {
             lbl->getClient()->joinedRoom().setIsOpen(true);
             lbl->getClient()->joinedRoom().setIsVisible(true);
         }
-        if (busqueda_.preparando) {
+        if (preparacion.fase() == Fase::PIDIENDO) {
             eng::log("el contrario se fue durante la preparacion");
-            ++busqueda_.numero;
+            preparacion.esperarOtro();
             listenersPartidaAleatoria(ObjPhoton::getInstance(), busqueda_.idioma);
-            busqueda_.preparando = false;
             armarAutomata();
         }
         return;
@@ -301,9 +303,8 @@ void PantallaPartida::onEventoRehusado(std::uint8_t codigo) {
 
 void PantallaPartida::onGameStartEscalera(const std::string& nombre, int idUsuario) {
     LoadBalancingListener* lbl = sesion();
-    if (!lbl || busqueda_.preparando) return;
+    if (!lbl || !Preparacion::admitir(preparacion.fase() == Fase::ESPERANDO, "sala encontrada")) return;
     eng::log("rival %s creador %d", nombre.c_str(), idUsuario);
-    busqueda_.propia = false;
     auto& sala = lbl->getClient()->joinedRoom();
     auto excluir = [&](const char* motivo) {
         eng::log("%s", motivo);
@@ -323,20 +324,15 @@ void PantallaPartida::onGameStartEscalera(const std::string& nombre, int idUsuar
         eng::log("id contrario %d", id);
         if (id == idUsuario) return excluir("CONTRA ESTE CONTRARIO YA JE JUGADO");
     }
-    busqueda_.preparando = true;
+    preparacion.unido();
     lbl->mandarUnido(idPropio(), nombrePropio(), BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_FB));
 }
 
 void PantallaPartida::onEmpezarEscalera(const std::string& json, int idPartida) {
     eng::log("me llega empezar %d", idPartida);
-    if (!busqueda_.activa || busqueda_.propia || !busqueda_.preparando) {
-        eng::log("empezar sin busqueda que lo espere: ignorado");
-        return;
-    }
-    auto* p = new PartidaLive();
-    p->deserialize(json.c_str());
-    p->setMiTurno(0);
-    p->setInt("idPartida", idPartida);
+    if (!Preparacion::admitir(preparacion.tomaEmpezar(), "evento 2")) return;
+    // A ladder duel, whatever the owner wrote.
+    PartidaLive* p = PreparacionDuelo::partidaDelInicio(json, idPartida, true);
     p->numGanados = datosPartidaLive->numGanados;
     const int idContrario = p->getInt("idUsuario");
     const std::string nombre = EventosPartida::limpiarNombre(p->getNombre());
@@ -347,36 +343,24 @@ void PantallaPartida::onEmpezarEscalera(const std::string& json, int idPartida) 
 
 void PantallaPartida::onUnidoEscalera(int idUsuario, const std::string& nombre, const std::string& idFb) {
     eng::log("me llega unido %d %s %s", idUsuario, nombre.c_str(), idFb.c_str());
-    if (!busqueda_.activa || !busqueda_.propia || busqueda_.preparando) {
-        eng::log("unido sin busqueda que lo espere: ignorado");
-        return;
-    }
+    if (!Preparacion::admitir(preparacion.tomaUnido(), "evento 1")) return;
     stopAllActionsByTag(TAG_AUTOMATA);
-    busqueda_.preparando = true;
+    preparacion.pedir();
     busqueda_.idContrario = idUsuario;
     busqueda_.nombreContrario = nombre;
     crearPartida(idUsuario, nombre.c_str(), idFb.c_str(), ObjPhoton::getInstance());
 }
 
 void PantallaPartida::crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* holder) {
-    if (!busqueda_.activa || !holder || !holder->lbl) return;
+    if (preparacion.fase() != Fase::PIDIENDO || !holder || !holder->lbl) return;
     // The language of the search, the one its rooms were looked for and made in.
     const std::string cuerpo = PreparacionDuelo::peticion(idUsuario, nombre, idFB, busqueda_.idioma);
     holder->lbl->addContrario(idUsuario, false);
-    enviarPreparacion(cuerpo, busqueda_.numero);
-}
-
-void PantallaPartida::enviarPreparacion(const std::string& cuerpo, int numero) {
-    preparacionEnviada_ = numero;
-    HacerPeticion::peticion(cuerpo, {this, &PantallaPartida::recibirPreguntas});
+    // An answer for a set-up that has ended (cancelled, its rival gone) opens nothing.
+    HacerPeticion::peticion(cuerpo, preparacion.respuestaDe(this, &PantallaPartida::recibirPreguntas));
 }
 
 void PantallaPartida::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
-    // An answer for a set-up that has ended (cancelled, its rival gone) opens nothing.
-    if (!busqueda_.activa || !busqueda_.preparando || !busqueda_.propia || preparacionEnviada_ != busqueda_.numero) {
-        eng::log("respuesta de una preparacion terminada: descartada");
-        return;
-    }
     auto* p = new PartidaLive();
     try {
         Utilidades::recibirDatos(response, p, true);
@@ -384,7 +368,7 @@ void PantallaPartida::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* resp
         const std::string mensaje = p->getMensaje();
         p->release();
         if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_10,
-                                    {this, &PantallaPartida::recibirPreguntas}))
+                                    preparacion.respuestaDe(this, &PantallaPartida::recibirPreguntas)))
             return;
         eng::log("preparacion fallida: %s", e.texto().c_str());
         mostrarAlerta(mensaje.empty() ? e.texto() : mensaje, "pop_ventana.png", "");
@@ -393,7 +377,7 @@ void PantallaPartida::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* resp
         return;
     }
     LoadBalancingListener* lbl = sesion();
-    if (!lbl || !lbl->getClient()->inRoom() || lbl->getClient()->joinedRoom().playerCount() != 2) {
+    if (!PreparacionDuelo::salaConDos(lbl)) {
         p->release();
         seguirBuscando("el contrario ya no esta en la sala");
         return;
@@ -419,6 +403,11 @@ void PantallaPartida::abrirTablero(PartidaLive* p, int idContrario, const std::s
     eng::log("NOMBRES %s lista %s", nombre.c_str(), p->nombres.c_str());
     p->puntos_tachados = e->puntos_tachados;
     // The search is over: its room-leaves and late answers do nothing more.
-    terminarBusqueda();
+    busqueda_.salirYBuscar = false;
+    stopAllActionsByTag(TAG_AUTOMATA);
+    if (!preparacion.abrir()) {
+        p->release();
+        return;
+    }
     irA(Pantallas::tablero(p));
 }

@@ -45,7 +45,13 @@ int PantallaPrincipal::estadoCliente() {
 }
 
 bool PantallaPrincipal::dueloEnCurso() const {
-    return retando_ || aceptada_ || preparando_ || tableroAbierto_ || accionAlerta == PARTIDA_TR;
+    return preparacion_.activa() || tableroAbierto() || accionAlerta == PARTIDA_TR;
+}
+
+bool PantallaPrincipal::tableroAbierto() const { return preparacion_.fase() == Preparacion::Fase::ABIERTA; }
+
+bool PantallaPrincipal::invitacionAceptada() const {
+    return preparacion_.fase() == Preparacion::Fase::UNIDO && !preparacion_.esDueno();
 }
 
 // ------------------------------------------------------------------ waits
@@ -68,11 +74,16 @@ void PantallaPrincipal::finEspera() {
     eng::log("PantallaPrincipal: la espera ha caducado");
     ocultarCargando();
     buscarTrasSalir_ = false;
-    if (aceptada_) {
-        // The challenger's start never came: the invitation is given up.
-        aceptada_ = false;
-        abandonarSala();
-    }
+    // The challenger's start never came: the invitation is given up.
+    if (invitacionAceptada()) partidaNoEmpezada();
+}
+
+void PantallaPrincipal::partidaNoEmpezada() {
+    eng::log("la partida aceptada no ha empezado");
+    preparacion_.terminar();
+    terminarEspera();
+    mostrarAlerta("partida_no_empezada", "pop_ventana.png", "info_ico.png");
+    if (estadoCliente() == rt::Joined) abandonarSala();
 }
 
 // ------------------------------------------------------------------ handlers
@@ -83,11 +94,11 @@ void PantallaPrincipal::gestionPartidasReales() {
     LoadBalancingListener* lbl = photon->lbl;
     lbl->onConectado.set(this, [this, photon](bool enLobby, bool enSala) {
         eng::log("PANTALLA PRINCIPAL CONECTADO PHOTON %d %d", enLobby ? 1 : 0, enSala ? 1 : 0);
-        if (tableroAbierto_) return;
+        if (tableroAbierto()) return;
         listenersBuscarInvitacio(photon);
         buscarInvitacion(BDLocal::getStringForKey(BDLocal::IDIOMA_PANEL));
     });
-    lbl->onDesconectado.set(this, [this]() { abandonarSala(); });
+    lbl->onDesconectado.set(this, [this]() { onDesconectado(); });
     lbl->onUnido.set(this, [this](int id, const std::string& nombre, const std::string& idFB) {
         onUnido(id, nombre, idFB);
     });
@@ -151,13 +162,20 @@ void PantallaPrincipal::listenersBuscarInvitacio(ObjPhoton* photon) {
 void PantallaPrincipal::listenersPartidaAmigo(ObjPhoton* photon, std::string idioma) {
     if (!photon || !photon->lbl) return;
     auto lp = std::make_unique<ListenerPartidas>();
+    const int numero = preparacion_.numero();
     lp->onGameStart = [](const std::string& nombre, int) { eng::log("empezar partida amigo %s", nombre.c_str()); };
-    lp->onNoRandom = [idioma]() {
+    lp->onNoRandom = [this, idioma, numero]() {
         eng::log("no ramdom amigo");
+        if (!preparacion_.deEsta(numero)) return;
         if (LoadBalancingListener* lbl = sesion())
             lbl->createRoom(nombrePropio().c_str(), false, false, idioma, idPropio(), "");
     };
-    lp->onEsperando = []() { eng::log("Esperando amigo..."); };
+    lp->onEsperando = [this, numero]() {
+        eng::log("Esperando amigo...");
+        if (preparacion_.deEsta(numero)) return;
+        // The challenge was called off while its room was being made: nobody waits in it.
+        PreparacionDuelo::dejarSalaPropia(sesion());
+    };
     photon->lbl->ponerListenerPartidas(this, std::move(lp));
 }
 
@@ -167,12 +185,16 @@ void PantallaPrincipal::invitacionEncontrada(const std::string& nombre) {
     eng::log("empezar partida invitacion");
     terminarEspera();
     if (hayPopup) {
-        // Another popup is on show: the invitation cannot be asked now; its room is left so
-        // the challenger is told, and a later search finds the next one.
+        // Another popup is on show: the invitation cannot be asked now. Its room is left,
+        // marked so that the challenger is told the friend could not be reached (not that
+        // he declined), and a later search finds the next one.
         eng::log("invitacion con otro popup en pantalla: se deja la sala");
+        if (LoadBalancingListener* lbl = sesion(); lbl && estadoCliente() == rt::Joined)
+            lbl->getClient()->joinedRoom().setCustomProperty(PROPIEDAD_NO_LOCALIZADO, rt::Value(true));
         abandonarSala();
         return;
     }
+    preparacion_.empezar(Preparacion::Rol::INVITADO);
     accionAlerta = PARTIDA_TR;
     // The name the session reports is the other player's: the challenger who made the room.
     mostrarAlertaConfirmacion(nombre.c_str(), "alerta_nueva_partida.png", "");
@@ -204,7 +226,7 @@ void PantallaPrincipal::aceptarInvitacion() {
         return;
     }
     mostrarCargandoConEspera();
-    aceptada_ = true;
+    preparacion_.unido();
     lbl->mandarUnido(idPropio(), nombrePropio(), BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_FB));
 }
 
@@ -213,7 +235,7 @@ void PantallaPrincipal::invitacionRetirada() {
     terminarEspera();
     if (accionAlerta == PARTIDA_TR) cerrarPopupSinHook();
     accionAlerta = "";
-    aceptada_ = false;
+    preparacion_.terminar();
     mostrarAlerta("invitacion_retirada", "pop_ventana.png", "info_ico.png");
     if (estadoCliente() == rt::Joined) abandonarSala();
 }
@@ -222,7 +244,9 @@ void PantallaPrincipal::onCancel() {
     eng::log("onCancel %s", accionAlerta.c_str());
     const bool invitacion = accionAlerta == PARTIDA_TR;
     accionAlerta = "";
-    if (invitacion) abandonarSala();
+    if (!invitacion) return;
+    preparacion_.terminar();
+    abandonarSala();
 }
 
 // ------------------------------------------------------------------ the challenger
@@ -232,29 +256,26 @@ void PantallaPrincipal::partidaRealAmigo(eng::EventCustom* evento) {
     // The bean is the sender's (autoreleased): read now, never kept.
     const auto* datos = evento ? static_cast<const Usuario*>(evento->getUserData()) : nullptr;
     ObjPhoton* photon = ObjPhoton::getInstance();
-    if (!datos || !photon || !photon->lbl || tableroAbierto_) return;
+    if (!datos || !photon || !photon->lbl || tableroAbierto()) return;
     const std::string nombre = datos->getString("nombre");
     const std::string idioma = datos->getString("idioma");
+    preparacion_.empezar(Preparacion::Rol::DUENO);
     listenersPartidaAmigo(photon, idioma);
     photon->lbl->createRoom(nombre.c_str(), false, false, idioma, idPropio(), "");
-    retando_ = true;
     mostrarAlertaLobby(nombre);
     Utilidades::trackGoogleAnalytics("PARTIDA REAL AMIGO");
 }
 
 void PantallaPrincipal::onCancelPartidaTR() {
     haylobby = false;
-    retando_ = false;
+    preparacion_.terminar();
     abandonarSala();
 }
 
 void PantallaPrincipal::onUnido(int idUsuario, const std::string& nombre, const std::string& idFB) {
     eng::log("me llega unido %d %s %s", idUsuario, nombre.c_str(), idFB.c_str());
-    if (preparando_ || tableroAbierto_) {
-        eng::log("la partida ya se esta preparando");
-        return;
-    }
-    preparando_ = true;
+    // Only the challenger waiting for this friend takes it, once.
+    if (!Preparacion::admitir(preparacion_.pedir(), "evento 1")) return;
     if (datosPartidaLive) datosPartidaLive->release();
     datosPartidaLive = new PartidaLive();
     datosPartidaLive->setString("idioma", BDLocal::getStringForKey(BDLocal::IDIOMA_PANEL));
@@ -269,30 +290,32 @@ void PantallaPrincipal::crearPartida(int idUsuario, const char* nombre, const ch
     }
     const std::string cuerpo = PreparacionDuelo::peticion(idUsuario, nombre, idFB, idioma);
     if (propiedadesSala(lbl)) lbl->addContrario(idUsuario, false);
-    HacerPeticion::peticion(cuerpo, {this, &PantallaPrincipal::recibirPreguntas});
+    // An answer for a set-up that has ended (the friend gone, the wait cancelled) opens nothing.
+    HacerPeticion::peticion(cuerpo, preparacion_.respuestaDe(this, &PantallaPrincipal::recibirPreguntas));
 }
 
 void PantallaPrincipal::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
-    if (tableroAbierto_) return;
-    const auto leidas = PreparacionDuelo::leerPreguntas(response, {this, &PantallaPrincipal::recibirPreguntas});
+    const auto leidas = PreparacionDuelo::leerPreguntas(
+        response, preparacion_.respuestaDe(this, &PantallaPrincipal::recibirPreguntas));
     PartidaLive* partida = leidas.partida;
     if (!partida) {
         if (leidas.reenviada) return;
-        preparando_ = false;
-        mostrarAlerta(leidas.mensaje, "pop_ventana.png", "");
+        retoTerminado(leidas.mensaje.c_str());
         return;
     }
     LoadBalancingListener* lbl = sesion();
+    if (!PreparacionDuelo::salaConDos(lbl)) {
+        // The friend went while the request was out: no board, as if he had declined.
+        eng::log("el amigo ya no esta en la sala");
+        partida->release();
+        retoTerminado("rechazo_partida");
+        return;
+    }
     int tipo = 0;
     if (const rt::Table* props = propiedadesSala(lbl)) {
         if (const std::int32_t* t = props->getInt("tipo")) tipo = *t;
     }
     eng::log("Tipo partida %d", tipo);
-    if (!lbl) {
-        partida->release();
-        preparando_ = false;
-        return;
-    }
     PreparacionDuelo::completarYEmpezar(*partida, tipo == 1, datosPartidaLive ? datosPartidaLive->numGanados : 0,
                                         *lbl);
     abrirTablero(partida);
@@ -301,30 +324,58 @@ void PantallaPrincipal::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* re
 // ------------------------------------------------------------------ both sides
 
 void PantallaPrincipal::onEmpezar(const std::string& json, int idPartida) {
-    if (tableroAbierto_) return;
-    aceptada_ = false;
-    abrirTablero(PreparacionDuelo::partidaDelInicio(json, idPartida));
+    // Only the friend who accepted takes it; a friend duel, whatever the owner wrote.
+    if (!Preparacion::admitir(preparacion_.tomaEmpezar(), "evento 2")) return;
+    abrirTablero(PreparacionDuelo::partidaDelInicio(json, idPartida, false));
 }
 
 void PantallaPrincipal::abrirTablero(PartidaLive* partida) {
-    tableroAbierto_ = true;
-    retando_ = false;
+    if (!preparacion_.abrir()) {
+        partida->release();
+        return;
+    }
     terminarEspera();
     irA(Pantallas::tablero(partida));
 }
 
-void PantallaPrincipal::onAbandonado() {
-    if (tableroAbierto_) return;
+void PantallaPrincipal::retoTerminado(const char* clave) {
+    preparacion_.terminar();
     terminarEspera();
     if (getChildByTag(TAG_POPUP_333)) quitarPopup333();
-    retando_ = false;
-    preparando_ = false;
-    if (accionAlerta == PARTIDA_TR || aceptada_) {
+    mostrarAlerta(clave, "pop_ventana.png", "info_ico.png");
+    if (estadoCliente() == rt::Joined) abandonarSala();
+}
+
+void PantallaPrincipal::onAbandonado() {
+    if (tableroAbierto()) return;
+    if (accionAlerta == PARTIDA_TR || invitacionAceptada()) {
         // The challenger withdrew the invitation on show or already accepted.
         invitacionRetirada();
         return;
     }
-    mostrarAlerta("rechazo_partida", "pop_ventana.png", "info_ico.png");
+    if (!preparacion_.activa() || !preparacion_.esDueno()) {
+        eng::log("el otro jugador deja una sala sin reto: nada que decir");
+        terminarEspera();
+        abandonarSala();
+        return;
+    }
+    // A friend who left a room he had marked never saw the challenge.
+    const rt::Table* props = propiedadesSala(sesion());
+    const bool* noLocalizado = props ? props->getBool(PROPIEDAD_NO_LOCALIZADO) : nullptr;
+    retoTerminado(noLocalizado && *noLocalizado ? "amigo_no_localizado" : "rechazo_partida");
+}
+
+void PantallaPrincipal::onDesconectado() {
+    if (invitacionAceptada()) {
+        // The challenger dropped after the accept: his start will not come.
+        partidaNoEmpezada();
+        return;
+    }
+    if (preparacion_.activa() && preparacion_.esDueno()) {
+        // The friend dropped in the challenge's room: no duel against nobody.
+        retoTerminado("rechazo_partida");
+        return;
+    }
     abandonarSala();
 }
 

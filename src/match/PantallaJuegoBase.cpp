@@ -30,6 +30,7 @@ const char* const PantallaJuegoBase::GANADO = "GANADO";
 const char* const PantallaJuegoBase::ERROR_ESTADIST = "ERROR_ESTADIST";
 const char* const PantallaJuegoBase::REINTENTAR_PREGUNTAS = "REINTENTAR_PREGUNTAS";
 const char* const PantallaJuegoBase::SALIR_SIN_PREGUNTAS = "SALIR_SIN_PREGUNTAS";
+const char* const PantallaJuegoBase::REVANCHA_ACABADA = "REVANCHA_ACABADA";
 
 const int PantallaJuegoBase::tablaPuntos[NUM_PREMIOS] = {1, 1, 500, 500, 1000, 1000, 2000, 2000, 5000, 5000};
 
@@ -113,14 +114,22 @@ void PantallaJuegoBase::actuar(Origen origen) {
         subirEstadisticas(TrasSubida::SEGUIR);
         return;
     }
-    if (accion == SALIR || accion == DESCONECTADO || accion == RECUPERAR || accion == ERROR_ESTADIST) {
+    if (accion == SALIR || accion == DESCONECTADO || accion == RECUPERAR || accion == ERROR_ESTADIST ||
+        accion == REVANCHA_ACABADA) {
         // An alert's ending: only that alert's accept runs it.
         if (origen != Origen::ALERTA) return;
         accionAlerta.clear();
-        if (accion == ERROR_ESTADIST)
+        if (accion == ERROR_ESTADIST) {
             irTrasSubida(trasFallida_);
-        else
+        } else if (accion == REVANCHA_ACABADA) {
+            // The finished duel was settled before the rematch: nothing of it again.
+            if (datosPartidaLive && datosPartidaLive->getAleatoria())
+                irAPartida();
+            else
+                irAPrincipal();
+        } else {
             contrarioIdo();
+        }
         return;
     }
     if (accion == ABANDONAR || accion == ABANDONAR_AUTO) {
@@ -141,8 +150,9 @@ void PantallaJuegoBase::actuar(Origen origen) {
 
 void PantallaJuegoBase::cerrarPopupSinAccion() {
     if (accionAlerta == SALIR || accionAlerta == DESCONECTADO || accionAlerta == RECUPERAR ||
-        accionAlerta == ERROR_ESTADIST || accionAlerta == ABANDONAR || accionAlerta == ABANDONAR_AUTO ||
-        accionAlerta == PARTIDA_TR || accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
+        accionAlerta == ERROR_ESTADIST || accionAlerta == REVANCHA_ACABADA || accionAlerta == ABANDONAR ||
+        accionAlerta == ABANDONAR_AUTO || accionAlerta == PARTIDA_TR || accionAlerta == REINTENTAR_PREGUNTAS ||
+        accionAlerta == SALIR_SIN_PREGUNTAS) {
         accionAlerta.clear();
     }
     cerrarPopupSinHook();

@@ -14,6 +14,12 @@
 //   new duel's board on its start event), and the letters, moves and extra questions of
 //   the other device, handed to the hooks below.
 //
+// Rematch. The decided duel is settled once: a rematch keeps abandonadoYo set and runs as
+// an attempt of `preparacion`, which alone takes the rematch's set-up events (event 1 by
+// the owner of the rematch room, event 2 by its joiner; never during a duel). A partner
+// who leaves or drops while it is arranged, or a set-up that fails, ends the rematch with
+// an alert ("REVANCHA_ACABADA") whose accept leads where the end screen leads.
+//
 // Initialisation. A board runs the scene base's initialisation first and then this one:
 //     if (!PantallaBase::init() || !PantallaJuegoBase::init()) return false;
 // so that this one's connection-lost handler replaces the scene base's log-only one. The
@@ -31,7 +37,7 @@
 //   presenter  "NUEVO_CONTRARIO"                      acted on when a presenter ends
 //              "ESTADIST"                             acted on by the win presenter that set it
 //   alert      "SALIR", "DESCONECTADO", "RECUPERAR",  acted on by its popup's accept
-//              "ERROR_ESTADIST"                       (onCancel)
+//              "ERROR_ESTADIST", "REVANCHA_ACABADA"   (onCancel)
 //   confirm    "ABANDONAR", "ABANDONAR_AUTO"          acted on by its confirm (onConfirmar);
 //                                                     its cancel drops it
 //   board      "REINTENTAR_PREGUNTAS",                the answer board's own (both buttons act)
@@ -64,6 +70,7 @@
 #include <functional>
 #include <string>
 
+#include "match/PreparacionDuelo.h"
 #include "ui/Alertas.h"
 
 namespace eng {
@@ -97,6 +104,9 @@ public:
     // (confirm: leave; cancel: go on waiting). Leaving there costs the player nothing.
     static const char* const REINTENTAR_PREGUNTAS;
     static const char* const SALIR_SIN_PREGUNTAS;
+    // The alert of a rematch that ended before its duel started: its accept leads where
+    // the end screen leads (the ladder after a ladder duel, else the main screen).
+    static const char* const REVANCHA_ACABADA;
 
     // The ten prizes by prize index; two each of 1, 500, 1000, 2000, 5000 (17002 in all).
     static constexpr int NUM_PREMIOS = 10;
@@ -198,9 +208,15 @@ public:
         SALIR_SOLO,  // the solo player leaves: the solo entry screen
     };
 
+    // The way into the next duel under way on this screen: the ladder's search, or the
+    // rematch on a board (see Preparacion).
+    const Preparacion& preparacionDuelo() const { return preparacion; }
+
 protected:
     PantallaJuegoBase();
     ~PantallaJuegoBase() override;
+
+    Preparacion preparacion;
 
     // The match base's initialisation (see above). Answers true.
     bool init() override;
@@ -272,13 +288,15 @@ private:
     void reanudar();
     void unirsePorNombre();
     void empezarRevancha(const std::string& json, int idPartida);
+    // The rematch ends without a duel (its partner gone, its set-up failed): the search
+    // popup goes, the room is left, and the alert of `clave` leads on.
+    void terminarRevancha(const char* clave);
 
     bool pausado_ = false;
     bool relojAlPausar_ = false;
     bool dueloParado_ = false;
     bool partidaCedida_ = false;
     bool haSeguido_ = false;
-    bool preparandoRevancha_ = false;
     bool finMostrado_ = false;
     bool resultadoSoloPendiente_ = false;
     TrasSubida trasFallida_ = TrasSubida::NADA;

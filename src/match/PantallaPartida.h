@@ -16,10 +16,11 @@
 // The saved ladder (BD_LOCAL_PARTIDA_10) holds the ladder's JSON without its questions
 // after a won duel and "" once the ladder has ended or is deleted.
 //
-// One search at a time. A marker tap starts a search (`Busqueda`): its marker and question
-// language are fixed then, and each search has a number of its own, so that a set-up
-// answer or a room-leave of a search that has ended (cancelled, refused, its rival gone)
-// does nothing. A room is opened after a leave only when the leave was the search's own
+// One search at a time. A marker tap starts a search (`Busqueda`, and an attempt of the
+// screen's `preparacion`): its marker and question language are fixed then, and each
+// attempt has a number of its own, so that a set-up answer, a room or a room-leave of a
+// search that has ended (cancelled, refused, its rival gone) does nothing; a room made for
+// an ended search is left at once. A room is opened after a leave only when the leave was the search's own
 // (an opponent already met); the ladder's other leaves (the connection step) open none.
 // Only one set-up runs per search: the first of event 1 and the bot timer takes it.
 #include <cstdint>
@@ -116,13 +117,10 @@ public:
     eng::Sprite* btNuevaPartida = nullptr;
     eng::Sprite* btSalir = nullptr;
 
-    // The search of the last marker tap.
+    // The search of the last marker tap, besides its attempt (`preparacion`: whether it
+    // is on, this player's part in its room, how far its set-up has got).
     struct Busqueda {
-        int numero = 0;           // one per search; 0 before the first
-        bool activa = false;      // a marker started it and it has not ended
         std::string idioma;       // the question language, fixed at the tap
-        bool preparando = false;  // a duel set-up (live or bot) is under way
-        bool propia = false;      // this player owns the search room
         bool salirYBuscar = false;  // the next leave of the room is the search's own
         int idContrario = 0;      // the joiner of the own room, from its event 1
         std::string nombreContrario;
@@ -160,7 +158,6 @@ private:
     void seguirBuscando(const char* motivo);
     // The search ends here: no set-up of it may open a board from now on.
     void terminarBusqueda();
-    void enviarPreparacion(const std::string& cuerpo, int numero);
     // The duel's lists from this ladder's own, with this opponent and marker; then the board.
     void abrirTablero(PartidaLive* duelo, int idContrario, const std::string& nombre);
 
@@ -174,6 +171,4 @@ private:
     void trasPublicidad(bool mostrada);
 
     Busqueda busqueda_;
-    // The search whose set-up request is on its way.
-    int preparacionEnviada_ = 0;
 };

@@ -272,7 +272,7 @@ void PantallaPrincipal::mostrarVentanaJuegoNuevo(OtrosJuegos* juego) {
             .caja(420, 300)
             .centrado()
             .color(colores::blanco),
-        Elemento::imagen("bt_verde.png", 130, 200).cierra(CODIGO_CANCELAR, [url] { eng::Device::openURL(url); }),
+        Elemento::imagen("bt_verde.png", 130, 200).cierra(CODIGO_CANCELAR, [url] { Utilidades::abrirDireccionWeb(url); }),
         Elemento::texto("aceptar", 130, 205, 30).fuente(FUENTE_NEGRITA).color(colores::blanco),
         Elemento::imagen("bt_rojo.png", 350, 200).cierra(CODIGO_CANCELAR),
         Elemento::texto("cancelar", 350, 205, 30).fuente(FUENTE_NEGRITA).color(colores::blanco),

@@ -17,8 +17,16 @@
 //   user; finding one it asks the player to accept ("PARTIDA_TR"); accepting sends event
 //   1, the challenger's event 2 opens the live board; declining leaves the room.
 //
+// Set-up. The friend duel under way is one attempt of `preparacion_` (PreparacionDuelo.h):
+// event 1 acts only at the challenger waiting for her friend, event 2 only at the friend
+// who accepted, a questions answer only for the set-up still under way, and no board opens
+// unless the room still holds both. A challenge that ends without a duel says why ("the
+// friend declined", "could not be reached": a friend who finds an invitation while another
+// popup is on show marks its room before leaving it); an accepted invitation that ends
+// without a start says "the duel did not start".
+//
 // Waits. Every wait under the spinner ends: by its answer, or after TIEMPO_ESPERA by a
-// time-out that hides the spinner (and gives up an accepted invitation whose start never
+// time-out that hides the spinner (and ends an accepted invitation whose start never
 // came). A return from the background while the player waits for a friend, or has an
 // invitation on screen or accepted, leaves that room alone.
 //
@@ -30,6 +38,7 @@
 #include <string>
 
 #include "eng/event.h"
+#include "match/PreparacionDuelo.h"
 #include "ui/Alertas.h"
 #include "ui/Retenido.h"
 
@@ -60,6 +69,9 @@ public:
     static constexpr int TAG_ESPERA = 0x3109;
     // The realtime failure code of a connection attempt that failed.
     static constexpr int CODIGO_CONEXION_FALLIDA = 1023;
+    // The room property a friend sets on a challenge's room before leaving it unseen
+    // (another popup was on show): the challenger is told he could not be reached.
+    static constexpr const char* PROPIEDAD_NO_LOCALIZADO = "noLocalizado";
 
     // --- members ---
     eng::Size visibleSize;
@@ -131,20 +143,22 @@ private:
     void onUnido(int idUsuario, const std::string& nombre, const std::string& idFB);
     void onEmpezar(const std::string& json, int idPartida);
     void onAbandonado();
+    void onDesconectado();
     void onAbandonadoYo();
     void onPerdidoConexion(int codigo);
     void abandonarSala();
     bool dueloEnCurso() const;
+    bool tableroAbierto() const;
+    bool invitacionAceptada() const;
     void abrirTablero(PartidaLive* partida);
+    // The challenge ends without a duel: the player is told why and the room is left.
+    void retoTerminado(const char* clave);
+    // The accepted invitation ends without a duel.
+    void partidaNoEmpezada();
 
-    // The challenger waits for the friend under the opponent-search popup.
-    bool retando_ = false;
-    // The invitation was accepted: event 2 is awaited.
-    bool aceptada_ = false;
-    // Event 1 came: the duel's set-up runs (one per hub).
-    bool preparando_ = false;
-    // The live board is on its way: no realtime event acts any more.
-    bool tableroAbierto_ = false;
+    // The friend duel under way on this hub: the challenger's wait and set-up (owner), or
+    // the invitation on show and accepted (joiner); the live board once it is on its way.
+    Preparacion preparacion_;
     // The hub itself left its room and waits for the answer to go on searching.
     bool buscarTrasSalir_ = false;
 };

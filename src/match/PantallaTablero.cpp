@@ -306,6 +306,8 @@ void PantallaTablero::compartidoCorrecto(eng::Ref* nodo, const eng::Value& valor
 
 void PantallaTablero::onCancelPartidaTR() {
     haylobby = false;
+    // The rematch is called off: whatever of it is still on its way opens nothing.
+    preparacion.terminar();
     if (LoadBalancingListener* lbl = sesion()) lbl->abandonRoom();
 }
 

@@ -1,6 +1,8 @@
 // A duel against the built-in bot: its identity, its question request and its record.
 #include "match/PartidaAuto.h"
 
+#include <rapidjson/document.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "model/Constantes.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
+#include "model/Pregunta.h"
 #include "model/Usuario.h"
 #include "realtime/LoadBalancingListener.h"
 #include "services/BDLocal.h"
@@ -20,6 +23,9 @@
 namespace {
 
 int vidasCompletas() { return Constantes::PRUEBAS ? 1 : 3; }
+
+// A duel starts with at most three lives a player.
+constexpr int VIDAS_MAXIMAS = 3;
 
 }  // namespace
 
@@ -67,6 +73,22 @@ std::string PartidaAuto::peticionPreguntas(int fila) {
     return pide.serialize();
 }
 
+bool PartidaAuto::puedeEmpezar(const PartidaLive& duelo, std::string* motivo) {
+    const rapidjson::Value* vidas = duelo.miembro("vidas1");
+    if (!vidas || !vidas->IsInt() || vidas->GetInt() < 1 || vidas->GetInt() > VIDAS_MAXIMAS) {
+        *motivo = vidas ? "vidas1 no valido" : "sin vidas1";
+        return false;
+    }
+    for (int i = 0; i < duelo.countPreguntas(); ++i) {
+        Pregunta* q = duelo.getPreguntas(i);
+        const bool jugable = q && q->jugable();
+        if (q) q->release();
+        if (jugable) return true;
+    }
+    *motivo = "ninguna pregunta jugable";
+    return false;
+}
+
 void PartidaAuto::prepararDuelo(PartidaLive& duelo, const PartidaLive* escalera, int tachado) {
     const PartidaLive vacia;
     const PartidaLive& e = escalera ? *escalera : vacia;
@@ -93,6 +115,8 @@ void PartidaAuto::prepararDuelo(PartidaLive& duelo, const PartidaLive* escalera,
 // ------------------------------------------------------------------ the screen's part
 
 void PantallaJuegoBase::crearPartidaAuto() {
+    // One set-up an attempt: the bot duel takes it, or finds it taken.
+    if (!Preparacion::admitir(preparacion.pedirAutomata(), "partida contra el automata")) return;
     // The ladder's own leave handler must not open another search room for this.
     noCrearSala = true;
     if (LoadBalancingListener* lbl = sesion()) lbl->abandonRoom();
@@ -102,27 +126,35 @@ void PantallaJuegoBase::crearPartidaAuto() {
     const int fila = PartidaAuto::elegirContrario(datosPartidaLive ? datosPartidaLive->contrarios : std::string());
     const std::string cuerpo = PartidaAuto::peticionPreguntas(fila);
     BDLocal::setStringForKey(BDLocal::HAY_PETICION, cuerpo);
-    HacerPeticion::peticion(cuerpo, {this, &PantallaJuegoBase::recibirPreguntasAuto});
+    HacerPeticion::peticion(cuerpo, preparacion.respuestaDe(this, &PantallaJuegoBase::recibirPreguntasAuto));
 }
 
 void PantallaJuegoBase::recibirPreguntasAuto(eng::HttpClient*, eng::HttpResponse* response) {
+    // Only the answer of the set-up still under way reaches here (respuestaDe).
     auto* duelo = new PartidaLive();
+    std::string fallo;
     try {
         Utilidades::recibirDatos(response, duelo, true);
+        // An answer that cannot start a duel is a failed one.
+        if (!PartidaAuto::puedeEmpezar(*duelo, &fallo)) eng::log("recibirPreguntasAuto: %s", fallo.c_str());
     } catch (const MensajeError& e) {
+        fallo = e.texto();
+    }
+    if (!fallo.empty()) {
         // The half-built record goes; the alert shows the server's own message.
         const std::string mensaje = duelo->getMensaje();
         duelo->release();
         if (HacerPeticion::reenviar(response, HacerPeticion::Familia::GUARDADA_10,
-                                    {this, &PantallaJuegoBase::recibirPreguntasAuto})) {
+                                    preparacion.respuestaDe(this, &PantallaJuegoBase::recibirPreguntasAuto))) {
             return;
         }
-        eng::log("recibirPreguntasAuto: %s", e.texto().c_str());
+        eng::log("recibirPreguntasAuto: %s", fallo.c_str());
+        preparacion.terminar();
         mostrarAlerta(mensaje, "", "");
         return;
     }
     PartidaAuto::prepararDuelo(*duelo, datosPartidaLive, tachado);
-    if (haSeguido_) {
+    if (haSeguido_ || !preparacion.abrir()) {
         // A second answer for a duel already opened.
         duelo->release();
         return;

@@ -31,4 +31,9 @@ public:
     // empty ladder) fought at trapdoor `tachado`: a random ladder duel, the player to
     // move, the bot's lives full, the ladder's lists with this opponent appended.
     static void prepararDuelo(PartidaLive& duelo, const PartidaLive* escalera, int tachado);
+
+    // Whether the server's answer can start a duel: the player's lives ("vidas1") an
+    // integer from 1 to 3, and at least one question the board can play. `motivo` gets
+    // why not.
+    static bool puedeEmpezar(const PartidaLive& duelo, std::string* motivo);
 };

@@ -5,6 +5,7 @@
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
 #include "model/Usuario.h"
+#include "platform/realtime/client.h"
 #include "realtime/LoadBalancingListener.h"
 #include "services/BDLocal.h"
 #include "services/Utilidades.h"
@@ -46,13 +47,67 @@ PreparacionDuelo::Preguntas PreparacionDuelo::leerPreguntas(eng::HttpResponse* r
     return leidas;
 }
 
-PartidaLive* PreparacionDuelo::partidaDelInicio(const std::string& json, int idPartida) {
+PartidaLive* PreparacionDuelo::partidaDelInicio(const std::string& json, int idPartida, bool aleatoria) {
     eng::log("Soy segundo JSON = %s", Utilidades::textoSinSecretos(json).c_str());
     auto* partida = new PartidaLive();
     partida->deserialize(json.c_str());
     partida->setMiTurno(0);
     partida->setInt("idPartida", idPartida);
+    partida->setBool("aleatoria", aleatoria);
+    partida->setVidas1(vidasIniciales());
+    partida->setVidas2(vidasIniciales());
     return partida;
+}
+
+bool PreparacionDuelo::salaConDos(LoadBalancingListener* lbl) {
+    return lbl && lbl->getClient() && lbl->getClient()->inRoom() && lbl->getClient()->joinedRoom().playerCount() == 2;
+}
+
+void PreparacionDuelo::dejarSalaPropia(LoadBalancingListener* lbl) {
+    if (!lbl || !lbl->getClient() || !lbl->getClient()->inRoom()) return;
+    eng::log("sala de una preparacion terminada: se deja");
+    lbl->getClient()->joinedRoom().setIsOpen(false);
+    lbl->getClient()->joinedRoom().setIsVisible(false);
+    lbl->abandonRoom();
+}
+
+// ------------------------------------------------------------------ one attempt
+
+void Preparacion::empezar(Rol rol) {
+    ++numero_;
+    rol_ = rol;
+    fase_ = Fase::ESPERANDO;
+}
+
+bool Preparacion::unido() {
+    if (fase_ != Fase::ESPERANDO || rol_ != Rol::INVITADO) return false;
+    fase_ = Fase::UNIDO;
+    return true;
+}
+
+bool Preparacion::pedir() {
+    if (!tomaUnido()) return false;
+    fase_ = Fase::PIDIENDO;
+    return true;
+}
+
+bool Preparacion::pedirAutomata() {
+    if (fase_ == Fase::NINGUNA) empezar(Rol::DUENO);
+    if (fase_ != Fase::ESPERANDO) return false;
+    rol_ = Rol::DUENO;
+    fase_ = Fase::PIDIENDO;
+    return true;
+}
+
+void Preparacion::esperarOtro() {
+    if (!activa()) return;
+    empezar(Rol::DUENO);
+}
+
+bool Preparacion::abrir() {
+    if (!(tomaEmpezar() || (fase_ == Fase::PIDIENDO && rol_ == Rol::DUENO))) return false;
+    fase_ = Fase::ABIERTA;
+    return true;
 }
 
 void PreparacionDuelo::completarYEmpezar(PartidaLive& partida, bool aleatoria, int numGanados,

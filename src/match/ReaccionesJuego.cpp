@@ -45,10 +45,15 @@ void PantallaJuegoBase::instalarReacciones(LoadBalancingListener* lbl) {
     });
     lbl->onConectado.set(this, [this](bool enLobby, bool enSala) { onConectado(enLobby, enSala); });
     lbl->onUnido.set(this, [this](int idUsuario, const std::string& nombre, const std::string& idFb) {
-        if (tiempoReal) crearPartida(idUsuario, nombre.c_str(), idFb.c_str(), ObjPhoton::getInstance());
+        // Only the owner of a rematch room waiting for the other player: never the duel in play.
+        if (!tiempoReal || !Preparacion::admitir(preparacion.tomaUnido(), "evento 1")) return;
+        crearPartida(idUsuario, nombre.c_str(), idFb.c_str(), ObjPhoton::getInstance());
     });
     lbl->onPreguntas.set(this, [this](const std::string& json) { onPreguntas(json); });
     lbl->onLetra.set(this, [this](const std::string& letra) { onLetra(letra); });
+    // The joiner of a rematch gets its start (event 2) here: the new duel's board. At any
+    // other time it is dropped.
+    lbl->onEmpezar.set(this, [this](const std::string& json, int idPartida) { empezarRevancha(json, idPartida); });
 }
 
 // ------------------------------------------------------------------ pause and resume
@@ -110,6 +115,8 @@ void PantallaJuegoBase::conectarRoom() {
 void PantallaJuegoBase::onDesconectado() {
     eng::log("onDesconectado");
     if (!tiempoReal) return;
+    // The finished duel is settled: a rematch partner who drops ends the rematch only.
+    if (preparacion.activa()) return terminarRevancha("rechazo_partida");
     if (abandonadoYo && !esAleatoria(datosPartidaLive)) return;
     // A stopped duel, or one the bot already plays off line, waits for nobody.
     if (dueloParado_ || contrarioAutomata) return;
@@ -152,6 +159,7 @@ void PantallaJuegoBase::timeout() {
 
 void PantallaJuegoBase::onAbandonado() {
     eng::log("onAbandonado %d", abandonadoYo ? 1 : 0);
+    if (tiempoReal && preparacion.activa()) return terminarRevancha("rechazo_partida");
     if (abandonadoYo) return;
     cerrarPopupSinAccion();
     if (esAleatoria(datosPartidaLive)) {
@@ -285,14 +293,29 @@ void PantallaJuegoBase::onConectado(bool, bool) {
             eng::log("SOY MASTER. NO DEBERIA ENTRAR AQUI");
             return;
         }
+        // The rematch looks for a room to join first.
+        preparacion.empezar(Preparacion::Rol::INVITADO);
         instalarRevancha(true);
         eng::log("UNIRSE A %d", p->getIdPartida());
         lbl->joinRandomRoom(false, "", p->getIdioma());
         return;
     }
+    preparacion.empezar(Preparacion::Rol::INVITADO);
     instalarRevancha(false);
     eng::log("UNIRSE A %d", p->getIdPartida());
     unirsePorNombre();
+}
+
+void PantallaJuegoBase::terminarRevancha(const char* clave) {
+    eng::log("la revancha se acaba: %s", clave);
+    preparacion.terminar();
+    ocultarCargando();
+    if (getChildByTag(TAG_POPUP_333)) quitarPopup333();
+    cerrarPopupSinAccion();
+    alertaConAccion(REVANCHA_ACABADA, clave, "pop_ventana.png", "info_ico.png");
+    if (estadoCliente() == rt::Joined) {
+        if (LoadBalancingListener* lbl = sesion()) lbl->abandonRoom();
+    }
 }
 
 // ------------------------------------------------------------------ rematch
@@ -308,10 +331,18 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
     LoadBalancingListener* lbl = sesion();
     if (!lbl) return;
     auto rev = std::make_unique<ListenerPartidas>();
-    rev->onGameStart = [this, aleatoria](const std::string&, int) {
+    const int numero = preparacion.numero();
+    rev->onGameStart = [this, aleatoria, numero](const std::string&, int) {
         eng::log("empezar partida revancha");
         LoadBalancingListener* s = sesion();
         if (!s) return;
+        if (!preparacion.deEsta(numero)) {
+            // The other's room, reached after the rematch ended: left as it is.
+            eng::log("sala de una revancha terminada: se deja");
+            if (estadoCliente() == rt::Joined) s->abandonRoom();
+            return;
+        }
+        if (!Preparacion::admitir(preparacion.fase() == Preparacion::Fase::ESPERANDO, "sala de revancha")) return;
         if (aleatoria) {
             const std::string* lista = s->getClient()->joinedRoom().customProperties().getText("contrarios");
             const std::vector<int> ids = lista ? Utilidades::stringToVectorInt(*lista, ',') : std::vector<int>();
@@ -321,80 +352,87 @@ void PantallaJuegoBase::instalarRevancha(bool aleatoria) {
                 return;
             }
         }
-        abandonadoYo = false;
+        // The finished duel stays settled (abandonadoYo): the rematch has its own attempt.
+        preparacion.ponerRol(Preparacion::Rol::INVITADO);
+        preparacion.unido();
         s->mandarUnido(idPropio(), BDLocal::getStringForKey(BDLocal::BD_LOCAL_NOMBRE_USUARIO),
                        BDLocal::getStringForKey(BDLocal::BD_LOCAL_ID_FB));
     };
     if (aleatoria) {
-        rev->onNoRandom = [this]() {
+        rev->onNoRandom = [this, numero]() {
             eng::log("no ramdom revancha");
-            crearPartidaAuto();
+            if (preparacion.deEsta(numero)) crearPartidaAuto();
         };
     } else {
-        rev->onNoRandom = [this]() {
+        rev->onNoRandom = [this, numero]() {
             eng::log("no ramdom revancha");
             PartidaLive* p = datosPartidaLive;
             LoadBalancingListener* s = sesion();
-            if (!p || !s) return;
+            if (!p || !s || !preparacion.deEsta(numero)) return;
             eng::log("CREAR PARTIDA A %d", p->getIdPartida());
             s->createRoom(std::to_string(p->getIdPartida()).c_str(), false, true, p->getIdioma(), idPropio(),
                           p->contrarios);
         };
     }
-    // The joiner of the rematch gets its start (event 2) here: the new duel's board.
-    lbl->onEmpezar.set(this, [this](const std::string& json, int idPartida) { empezarRevancha(json, idPartida); });
-    rev->onEsperando = [this]() {
+    rev->onEsperando = [this, numero]() {
         eng::log("esperando revancha");
-        abandonadoYo = false;
+        // A room made for a rematch that has ended: nobody waits in it.
+        if (!preparacion.deEsta(numero)) return PreparacionDuelo::dejarSalaPropia(sesion());
         // In the room just made, the other player joins it; only a refused creation (the
         // other one made it first) joins by name.
-        if (estadoCliente() == rt::Joined) return;
+        if (estadoCliente() == rt::Joined) {
+            preparacion.ponerRol(Preparacion::Rol::DUENO);
+            return;
+        }
+        preparacion.ponerRol(Preparacion::Rol::INVITADO);
         unirsePorNombre();
     };
     lbl->ponerListenerPartidas(this, std::move(rev));
 }
 
 void PantallaJuegoBase::empezarRevancha(const std::string& json, int idPartida) {
-    if (haSeguido_) return;
+    // Only a joiner who has sent event 1; the kind of duel is the one it looked for.
+    if (haSeguido_ || !Preparacion::admitir(preparacion.tomaEmpezar(), "evento 2") || !preparacion.abrir()) return;
     haSeguido_ = true;
-    irA(Pantallas::tablero(PreparacionDuelo::partidaDelInicio(json, idPartida)));
+    irA(Pantallas::tablero(PreparacionDuelo::partidaDelInicio(json, idPartida, esAleatoria(datosPartidaLive))));
 }
 
 void PantallaJuegoBase::crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon) {
     LoadBalancingListener* lbl = photon ? photon->lbl : sesion();
-    if (!lbl || !datosPartidaLive || haSeguido_ || preparandoRevancha_) return;
+    if (!lbl || !datosPartidaLive || haSeguido_ || !preparacion.pedir()) return;
     eng::log("me llega unido %d %s %s", idUsuario, nombre ? nombre : "", idFB ? idFB : "");
     std::string idioma = datosPartidaLive->getIdioma();
     if (lbl->getClient()->inRoom()) {
         if (const std::string* t = lbl->getClient()->joinedRoom().customProperties().getText("idioma")) idioma = *t;
         lbl->addContrario(idUsuario, false);
     }
-    preparandoRevancha_ = true;
     HacerPeticion::peticion(PreparacionDuelo::peticion(idUsuario, nombre, idFB, idioma),
-                            {this, &PantallaJuegoBase::recibirPreguntas});
+                            preparacion.respuestaDe(this, &PantallaJuegoBase::recibirPreguntas));
 }
 
 void PantallaJuegoBase::recibirPreguntas(eng::HttpClient*, eng::HttpResponse* response) {
     if (haSeguido_) return;
-    const auto leidas = PreparacionDuelo::leerPreguntas(response, {this, &PantallaJuegoBase::recibirPreguntas});
+    const auto leidas = PreparacionDuelo::leerPreguntas(
+        response, preparacion.respuestaDe(this, &PantallaJuegoBase::recibirPreguntas));
     PartidaLive* partida = leidas.partida;
     if (!partida) {
         if (leidas.reenviada) return;
-        preparandoRevancha_ = false;
-        mostrarAlerta(leidas.mensaje, "pop_ventana.png", "");
+        terminarRevancha(leidas.mensaje.c_str());
         return;
     }
     LoadBalancingListener* lbl = sesion();
-    if (!lbl || !lbl->getClient()->inRoom()) {
+    if (!PreparacionDuelo::salaConDos(lbl)) {
+        // The partner went while the request was out: no duel against nobody.
         eng::log("revancha: el contrario ya no esta en la sala");
         partida->release();
-        preparandoRevancha_ = false;
+        terminarRevancha("rechazo_partida");
         return;
     }
     const std::int32_t* tipo = lbl->getClient()->joinedRoom().customProperties().getInt("tipo");
     eng::log("Tipo partida %d", tipo ? *tipo : 0);
     const int ganados = datosPartidaLive ? datosPartidaLive->numGanados : 0;
     PreparacionDuelo::completarYEmpezar(*partida, tipo && *tipo == 1, ganados, *lbl);
+    preparacion.abrir();
     haSeguido_ = true;
     irA(Pantallas::tablero(partida));
 }

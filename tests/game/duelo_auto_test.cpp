@@ -168,6 +168,19 @@ TEST_F(DueloAutoTest, AFailedAnswerIsSentTenTimesMoreThenShownAndThePlayerStays)
     } casos[] = {
         {"a refusal shows the server's message", R"({"correcto":"false","mensaje":"sin_preguntas"})", "sin_preguntas"},
         {"an unreadable answer", "<html>", "ERROR_CONEXION"},
+        // Accepted answers that cannot start a duel are failed ones too.
+        {"no lives", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","idioma":"en",)"
+                     R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})", "ERROR_CONEXION"},
+        {"lives of another type", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","vidas1":"tres",)"
+                                  R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})",
+         "ERROR_CONEXION"},
+        {"no lives left", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"nombre":"bot","vidas1":0,)"
+                          R"("preguntas":[{"pregunta":"q1","respuesta":"a1","respuestaMedia":"__"}]})", "ERROR_CONEXION"},
+        {"no question at all", R"({"correcto":"true","idPartida":5120,"idUsuario":4,"vidas1":3,"preguntas":[]})",
+         "ERROR_CONEXION"},
+        {"no playable question, with the server's message",
+         R"({"correcto":"true","mensaje":"sin_preguntas","idPartida":5120,"idUsuario":4,"vidas1":3,)"
+         R"("preguntas":[{"pregunta":"q1","respuesta":"","respuestaMedia":""},{"pregunta":"q2"}]})", "sin_preguntas"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -41,8 +41,9 @@ TEST_F(EmparejamientoTest, TheJoinerSendsEventOneAndOpensTheBoardOnEventTwo) {
     tocarTrampilla(6);
     EXPECT_TRUE(escalera()->haylobby);
     ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u);
-    // The owner's copy, with lists of its own that are not this ladder's.
-    r.empezar(R"({"idPartida":900,"idUsuario":42,"nombre":"rival","vidas1":3,"vidas2":3,"master":0,)"
+    // The owner's copy, with lists of its own that are not this ladder's, no kind of duel
+    // and one life for the joiner: the joiner knows it looked for a ladder duel.
+    r.empezar(R"({"idPartida":900,"idUsuario":42,"nombre":"rival","vidas1":1,"vidas2":0,"master":0,)"
               R"("contrarios":"1,2,3,4,5,6,7,8,9,10,11,","tachados":"1,","nombres":"x,",)"
               R"("preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})",
               900);
@@ -51,6 +52,10 @@ TEST_F(EmparejamientoTest, TheJoinerSendsEventOneAndOpensTheBoardOnEventTwo) {
     const auto d = ultimoTablero();
     EXPECT_EQ(entero(d, "miTurno"), 0);
     EXPECT_EQ(entero(d, "idPartida"), 900);
+    ASSERT_TRUE(d.HasMember("aleatoria") && d["aleatoria"].IsBool());
+    EXPECT_TRUE(d["aleatoria"].GetBool()) << "a ladder duel ends on the ladder";
+    EXPECT_EQ(entero(d, "vidas1"), 3);
+    EXPECT_EQ(entero(d, "vidas2"), 3);
     EXPECT_EQ(textoDe(d, "contrarios"), "15,42,");
     EXPECT_EQ(textoDe(d, "tachados"), "4,6,");
     EXPECT_EQ(textoDe(d, "nombres"), "luis,rival,");
@@ -178,6 +183,87 @@ TEST_F(EmparejamientoTest, ACancelledSearchOpensNoBoardWhenItsAnswerComesLate) {
     EXPECT_FALSE(automataPedido());
 }
 
+// A search cancelled at each step of its set-up opens no duel, leaves no room open and
+// lets the next marker tap search again.
+TEST_F(EmparejamientoTest, ASearchCancelledAtAnyStepOpensNoDuelAndLeavesNoRoom) {
+    enum class Paso { ANTES_DEL_AUTOMATA, AUTOMATA_PEDIDO, SALA_CREANDOSE, PREGUNTAS_PEDIDAS };
+    struct Caso {
+        const char* nombre;
+        Paso paso;
+    };
+    const Caso casos[] = {
+        {"before the bot's timer", Paso::ANTES_DEL_AUTOMATA},
+        {"while the bot duel's questions request is out", Paso::AUTOMATA_PEDIDO},
+        {"while the own room is being made", Paso::SALA_CREANDOSE},
+        {"while the live duel's questions request is out", Paso::PREGUNTAS_PEDIDAS},
+    };
+    Constantes::PRUEBAS = true;  // the bot after 5 s
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObjPhoton::reset();
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        r.olvidar();
+        clearLog();
+        escaleraConUnRival();
+        const auto cancelar = [this] {
+            tapPopupButton(texto("cancelar"));
+            advance(0.5);
+        };
+        switch (c.paso) {
+            case Paso::ANTES_DEL_AUTOMATA:
+                tocarTrampilla(2);
+                advance(2.0);
+                cancelar();
+                break;
+            case Paso::AUTOMATA_PEDIDO:
+                tocarTrampilla(2);
+                advance(5.0);
+                ASSERT_TRUE(automataPedido());
+                cancelar();
+                break;
+            case Paso::SALA_CREANDOSE:
+                // The cancel reaches the ladder before the room it waits in exists (on a
+                // phone the room takes longer than the popup's 0.2 s close): the popup's
+                // cancel, as its close runs it.
+                tapNode(escalera()->trampillas[1]);
+                for (int i = 0; i < 100 && !logged("Creating room"); ++i) advance(0.01);
+                ASSERT_TRUE(logged("Creating room"));
+                ASSERT_FALSE(logged("room created")) << "the cancel comes before the room";
+                escalera()->quitarPopup333();
+                escalera()->onCancelPartidaTR();
+                advance(0.5);
+                r.unirseAleatoria("es");
+                advance(0.3);
+                EXPECT_NE(r.dispositivo().state(), rt::Joined) << "nobody finds the room";
+                break;
+            case Paso::PREGUNTAS_PEDIDAS:
+                tocarTrampilla(2);
+                ASSERT_NO_FATAL_FAILURE(rivalEntraYSeUne(42, "rival"));
+                ASSERT_EQ(preguntasPedidas(), 1u);
+                cancelar();
+                break;
+        }
+        ASSERT_TRUE(settleHttp());
+        advance(1.0);
+        EXPECT_NE(escalera(), nullptr) << "the player stays on the ladder";
+        EXPECT_EQ(TableroFinal::abiertos, 0);
+        if (!escalera()) continue;
+        EXPECT_FALSE(escalera()->hayCargando);
+        EXPECT_FALSE(escalera()->haylobby);
+        EXPECT_NE(cliente().state(), rt::Joined) << "no room left open";
+        EXPECT_TRUE(elRival().oidos(Rival::EMPEZAR).empty());
+        // The next tap searches again.
+        clearLog();
+        tocarTrampilla(3);
+        EXPECT_TRUE(escalera()->haylobby);
+        EXPECT_FALSE(popupShowing() && popup().text() == texto("error_conexion_appwrap"));
+        tapPopupButton(texto("cancelar"));
+        advance(1.0);
+    }
+}
+
 TEST_F(EmparejamientoTest, ARivalWhoLeavesDuringTheSetUpIsNotWaitedFor) {
     // As owner: the set-up is dropped and the room waits again, with the bot timer.
     escaleraConUnRival();
@@ -286,7 +372,7 @@ TEST_F(EmparejamientoTest, AnOwnRoomThatCouldNotBeMadeEndsTheSearch) {
     busqueda->onEsperando();
     advance(0.5);
     EXPECT_FALSE(escalera()->haylobby) << "no search waits for an answer that cannot come";
-    EXPECT_FALSE(escalera()->busqueda().activa);
+    EXPECT_FALSE(escalera()->preparacionDuelo().activa());
     EXPECT_EQ(popup().text(), texto("error_conexion_appwrap"));
     advance(35);
     EXPECT_FALSE(automataPedido());

@@ -235,7 +235,7 @@ TEST_F(EscaleraTest, MarkerTapsThatStartNoSearch) {
         clearLog();
         tocarTrampilla(c.trampilla);
         EXPECT_FALSE(escalera()->haylobby);
-        EXPECT_FALSE(escalera()->busqueda().activa);
+        EXPECT_FALSE(escalera()->preparacionDuelo().activa());
         if (c.estado == rt::Disconnected) {
             EXPECT_EQ(popup().text(), texto("error_conexion_appwrap"));
             EXPECT_TRUE(logged("1 Connecting... ana"));

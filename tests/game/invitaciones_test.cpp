@@ -60,10 +60,16 @@ TEST_F(InvitacionesTest, TheFriendSeesTheChallengersNameAndAcceptsIntoTheLiveBoa
     EXPECT_EQ(*unido->getInt(EventosPartida::CLAVE_ID_USUARIO), kMiId);
     EXPECT_EQ(*unido->getText(EventosPartida::CLAVE_NOMBRE), "ana");
 
-    elRival().empezar(partidaDelRival(), kIdPartida);
+    // A broken owner's copy: a ladder duel, one life for the friend.
+    std::string copia = partidaDelRival();
+    copia.replace(copia.find(R"("vidas1":3)"), 10, R"("vidas1":1)");
+    elRival().empezar(R"({"aleatoria":true,)" + copia.substr(1), kIdPartida);
     advance(0.5);
     auto* tablero = showing<TableroVivoPrueba>();
     ASSERT_NE(tablero, nullptr);
+    EXPECT_FALSE(tablero->partida->getAleatoria()) << "a friend duel, as the friend knows";
+    EXPECT_EQ(tablero->partida->getVidas1(), 3);
+    EXPECT_EQ(tablero->partida->getVidas2(), 3);
     EXPECT_EQ(tablero->partida->getMiTurno(), 0) << "the accepting player never starts";
     EXPECT_EQ(tablero->partida->getIdPartida(), kIdPartida);
     EXPECT_STREQ(tablero->partida->getNombre(), "rival");
@@ -392,4 +398,251 @@ TEST_F(InvitacionesTest, AnAcceptedInvitationOpensTheGamesOwnLiveBoard) {
     EXPECT_EQ(tablero->datosPartidaLive->getMiTurno(), 0);
     EXPECT_EQ(tablero->datosPartidaLive->getIdPartida(), kIdPartida);
     EXPECT_FALSE(tablero->datosPartidaLive->getAleatoria());
+}
+
+// ---------------------------------------------------------------- set-up races
+
+namespace {
+
+std::size_t pedidasEnLog(const std::vector<std::string>& lineas) {
+    std::size_t n = 0;
+    for (const std::string& l : lineas)
+        if (l.find("enviamos al servidor") != std::string::npos && l.find("dame_pregunta") != std::string::npos) ++n;
+    return n;
+}
+
+}  // namespace
+
+// Whatever the friend does at each step of the challenge, it ends with one duel or none:
+// told why, no board against nobody, no room left open.
+TEST_F(InvitacionesTest, TheChallengeEndsWithOneDuelOrNoneWhateverTheFriendDoes) {
+    enum class Paso { DECLINA, NO_LOCALIZADO, SE_VA_CON_PREGUNTAS_FUERA, CAE_CON_PREGUNTAS_FUERA, CANCELA_CREANDO_SALA,
+                      SE_QUEDA };
+    struct Caso {
+        const char* nombre;
+        Paso paso;
+        const char* aviso;  // the alert's text key ("" none)
+        int tableros;
+    };
+    const Caso casos[] = {
+        {"the friend declines", Paso::DECLINA, "rechazo_partida", 0},
+        {"the friend never saw it (another popup on show)", Paso::NO_LOCALIZADO, "amigo_no_localizado", 0},
+        {"the friend leaves while the questions request is out", Paso::SE_VA_CON_PREGUNTAS_FUERA, "rechazo_partida", 0},
+        {"the friend drops while the questions request is out", Paso::CAE_CON_PREGUNTAS_FUERA, "rechazo_partida", 0},
+        {"the challenger cancels while her room is being made", Paso::CANCELA_CREANDO_SALA, "", 0},
+        {"the friend stays: one duel", Paso::SE_QUEDA, "", 1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObjPhoton::reset();
+        TableroVivoPrueba::creadas = 0;
+        server->clearReceived();
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        r.olvidar();
+        clearLog();
+        bringRealtimeTo(rt::JoinedLobby);
+        abrirPrincipal();
+        advance(0.5);
+        retar("rival", "es");
+        if (c.paso == Paso::CANCELA_CREANDO_SALA) {
+            // The wait is cancelled before the room it waits in exists (on a phone the
+            // room takes longer than the popup's 0.2 s close): the popup's cancel, as its
+            // close runs it.
+            principal->quitarPopup333();
+            principal->onCancelPartidaTR();
+            advance(0.5);
+            r.unirsePorNombre("rival", "es");
+            advance(0.3);
+            EXPECT_NE(r.dispositivo().state(), rt::Joined) << "no room for the friend to find";
+        } else {
+            advance(0.5);
+            ASSERT_TRUE(r.unirsePorNombre("rival", "es"));
+            advance(0.3);
+        }
+        switch (c.paso) {
+            case Paso::DECLINA:
+                r.abandonar();
+                break;
+            case Paso::NO_LOCALIZADO:
+                r.dispositivo().room().setCustomProperty(PantallaPrincipal::PROPIEDAD_NO_LOCALIZADO, rt::Value(true));
+                r.abandonar();
+                break;
+            case Paso::SE_VA_CON_PREGUNTAS_FUERA:
+            case Paso::CAE_CON_PREGUNTAS_FUERA:
+                r.unido();
+                advance(0.3);
+                ASSERT_EQ(pedidasEnLog(logLines()), 1u);
+                if (c.paso == Paso::SE_VA_CON_PREGUNTAS_FUERA)
+                    r.abandonar();
+                else
+                    r.inactivo();
+                break;
+            case Paso::CANCELA_CREANDO_SALA:
+                break;
+            case Paso::SE_QUEDA:
+                r.unido();
+                break;
+        }
+        advance(0.5);
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        EXPECT_EQ(TableroVivoPrueba::creadas, c.tableros);
+        EXPECT_EQ(r.oidos(Rival::EMPEZAR).size(), static_cast<std::size_t>(c.tableros));
+        if (c.tableros) continue;
+        EXPECT_EQ(popupShowing() ? popup().text() : "", *c.aviso ? texto(c.aviso) : "");
+        EXPECT_FALSE(principal->haylobby);
+        EXPECT_FALSE(principal->hayCargando);
+        EXPECT_FALSE(enSala()) << "no room left open";
+        EXPECT_NE(showing<PantallaPrincipal>(), nullptr);
+    }
+}
+
+// An invitation that the friend had accepted and that then ends without a start says so,
+// and the hub looks for invitations again at the next return from the background.
+TEST_F(InvitacionesTest, AnAcceptedInvitationThatEndsSaysTheDuelDidNotStart) {
+    enum class Fin { RETADOR_CAE, SIN_INICIO, RETIRADA };
+    struct Caso {
+        const char* nombre;
+        Fin fin;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"the challenger drops", Fin::RETADOR_CAE, "partida_no_empezada"},
+        {"the start never comes", Fin::SIN_INICIO, "partida_no_empezada"},
+        {"the challenger withdraws", Fin::RETIRADA, "invitacion_retirada"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObjPhoton::reset();
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        r.olvidar();
+        clearLog();
+        invitada();
+        ASSERT_TRUE(popupShowing());
+        acceptPopup();
+        advance(0.2);
+        ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u);
+        switch (c.fin) {
+            case Fin::RETADOR_CAE:
+                r.inactivo();
+                advance(0.5);
+                break;
+            case Fin::SIN_INICIO:
+                advance(PantallaPrincipal::TIEMPO_ESPERA + 0.5);
+                break;
+            case Fin::RETIRADA:
+                r.abandonar();
+                advance(0.5);
+                break;
+        }
+        if (!popupShowing()) {
+            ADD_FAILURE() << "no alert";
+            continue;
+        }
+        EXPECT_EQ(popup().text(), texto(c.aviso));
+        EXPECT_FALSE(principal->hayCargando);
+        EXPECT_FALSE(enSala());
+        acceptPopup();
+        advance(0.5);
+        // The next return from the background looks for invitations again.
+        conAplicacion();
+        clearLog();
+        goBackground();
+        eng::Device::advanceUnixTime(60);
+        goForeground();
+        advance(1.0);
+        EXPECT_FALSE(logged("no se busca"));
+        EXPECT_TRUE(logged("ESTADO ")) << "the connection and invitation search ran";
+        EXPECT_EQ(TableroVivoPrueba::creadas, 0);
+    }
+}
+
+// An invitation found while another popup is on show is left, marked for the challenger.
+TEST_F(InvitacionesTest, AnInvitationUnderAnotherPopupIsLeftMarkedNotDeclined) {
+    BDLocal::setIntForKey(BDLocal::PUNTUAR_APP, 0);  // the rate prompt opens with the hub
+    bringRealtimeTo(rt::JoinedLobby);
+    Rival& r = elRival();
+    ASSERT_TRUE(r.crearSalaPara("ana", "es"));
+    advance(0.2);
+    abrirPrincipal();
+    advance(0.5);
+    EXPECT_TRUE(principal->hayPopup) << "the rate prompt stays";
+    EXPECT_EQ(principal->accionAlerta, "");
+    EXPECT_FALSE(enSala());
+    ASSERT_NE(r.dispositivo().heard().last("leaveRoomEventAction"), nullptr) << "the invitation's room was left";
+    const bool* marca = r.dispositivo().room().customProperties().getBool(PantallaPrincipal::PROPIEDAD_NO_LOCALIZADO);
+    ASSERT_NE(marca, nullptr);
+    EXPECT_TRUE(*marca);
+}
+
+// The other player's set-up events (1 joined, 2 start) act only where the main screen
+// expects them: event 1 at the challenger waiting for her friend, event 2 at the friend who
+// accepted; anything else is logged and dropped.
+TEST_F(InvitacionesTest, SetUpEventsAreTakenOnlyInTheirPhase) {
+    enum class Fase { INVITACION, ACEPTADA, RETADORA_ESPERA, RETADORA_PREPARA };
+    struct Caso {
+        const char* nombre;
+        Fase fase;
+        std::uint8_t evento;
+        bool tomado;
+    };
+    const Caso casos[] = {
+        {"an invitation on show, event 1", Fase::INVITACION, Rival::UNIDO, false},
+        {"an invitation on show, event 2", Fase::INVITACION, Rival::EMPEZAR, false},
+        {"an accepted invitation, event 1", Fase::ACEPTADA, Rival::UNIDO, false},
+        {"an accepted invitation, event 2", Fase::ACEPTADA, Rival::EMPEZAR, true},
+        {"the challenger waiting, event 1", Fase::RETADORA_ESPERA, Rival::UNIDO, true},
+        {"the challenger waiting, event 2", Fase::RETADORA_ESPERA, Rival::EMPEZAR, false},
+        {"the challenger setting up, event 1", Fase::RETADORA_PREPARA, Rival::UNIDO, false},
+        {"the challenger setting up, event 2", Fase::RETADORA_PREPARA, Rival::EMPEZAR, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ObjPhoton::reset();
+        TableroVivoPrueba::creadas = 0;
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        r.olvidar();
+        clearLog();
+        switch (c.fase) {
+            case Fase::INVITACION:
+            case Fase::ACEPTADA:
+                invitada();
+                ASSERT_EQ(principal->accionAlerta, PantallaPrincipal::PARTIDA_TR);
+                if (c.fase == Fase::ACEPTADA) {
+                    acceptPopup();
+                    advance(0.2);
+                }
+                break;
+            case Fase::RETADORA_ESPERA:
+            case Fase::RETADORA_PREPARA:
+                retadora();
+                ASSERT_TRUE(r.unirsePorNombre("rival", "es"));
+                advance(0.3);
+                if (c.fase == Fase::RETADORA_PREPARA) {
+                    r.unido();
+                    advance(0.3);
+                }
+                break;
+        }
+        clearLog();
+        if (c.evento == Rival::UNIDO)
+            r.unido();
+        else
+            r.empezar(partidaDelRival(), kIdPartida);
+        advance(0.5);
+        const bool tomado = c.evento == Rival::UNIDO ? pedidasEnLog(logLines()) == 1 : TableroVivoPrueba::creadas == 1;
+        EXPECT_EQ(tomado, c.tomado);
+        if (c.evento == Rival::UNIDO) {
+            EXPECT_EQ(TableroVivoPrueba::creadas, 0);
+        }
+        EXPECT_EQ(logged("fuera de su fase"), !c.tomado);
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+    }
 }

@@ -5,7 +5,8 @@
 //
 // TableroPrueba records the hooks the base calls, in order, in `hooks` ("desconectado",
 // "reconectado", "letra x", "borrar", "movimiento 1 1", "fin", "crearPartida 42 rival fb",
-// "crearPartidaAuto", and "paso" for a pending step of its own that ran). Its clock runs
+// "crearPartidaAuto", and "paso" for a pending step of its own that ran); with
+// `preparaDeVerdad` the rematch's set-up then runs as the base runs it. Its clock runs
 // from the start (`reloj`): desconectado() stops it, reconectado() starts it.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
@@ -68,8 +69,9 @@ public:
     void ponerLetra(char letra) override { hooks.push_back(std::string("letra ") + letra); }
     void borrarLetra() override { hooks.push_back("borrar"); }
     void animacionFin() override { hooks.push_back("fin"); }
-    void crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton*) override {
+    void crearPartida(int idUsuario, const char* nombre, const char* idFB, ObjPhoton* photon) override {
         hooks.push_back("crearPartida " + std::to_string(idUsuario) + " " + nombre + " " + idFB);
+        if (preparaDeVerdad) PantallaJuegoBase::crearPartida(idUsuario, nombre, idFB, photon);
     }
     void crearPartidaAuto() override { hooks.push_back("crearPartidaAuto"); }
 
@@ -84,6 +86,8 @@ public:
 
     std::vector<std::string> hooks;
     bool reloj = true;
+    // The rematch's set-up is the base's own (its questions request), not only recorded.
+    bool preparaDeVerdad = false;
 };
 
 // The screens a duel leads to.

@@ -5,7 +5,9 @@
 
 #include "eng/engine.h"
 #include "juego_fixture.h"
+#include "match/PantallaTablero.h"
 #include "realtime/EventosPartida.h"
+#include "support/board_kit.h"
 
 namespace {
 
@@ -40,32 +42,101 @@ protected:
         elRival().abandonar();
         advance(6.0);
     }
+    // A decided duel (a friend duel, or a ladder duel this player joined) whose room both
+    // have left, then the rematch's connection: the rival's room found (rivalPrimero: by the
+    // duel's name, or for a ladder duel by kind), or, for a friend duel, the player's own
+    // made and joined by the rival. The opponent was on his last life.
+    void revancha(bool aleatoria, bool rivalPrimero) {
+        dueloEnVivo(aleatoria);
+        tablero->datosPartidaLive->setVidas2(1);
+        if (aleatoria) tablero->datosPartidaLive->setMaster(0);
+        tablero->abandonadoYo = true;
+        tablero->salirDeSala();
+        advance(0.5);
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        const std::string sala = aleatoria ? "" : std::to_string(kIdPartida);
+        if (rivalPrimero) {
+            ASSERT_TRUE(r.crearSalaPara(sala, "es"));
+        }
+        r.olvidar();
+        clearLog();
+        sesion()->connect("ana");
+        advance(0.5);
+        if (!rivalPrimero) {
+            ASSERT_TRUE(conectadoEnSala()) << "no room of that name: made";
+            ASSERT_TRUE(r.unirsePorNombre(sala, "es"));
+            advance(0.3);
+        }
+        takeHooks();
+    }
+    static std::string inicioRevancha(bool aleatoria) {
+        return std::string(R"({"idPartida":901,"nombre":"rival","idUsuario":42,"miTurno":1,"vidas1":1,"vidas2":0,)") +
+               R"("aleatoria":)" + (aleatoria ? "true" : "false") +
+               R"(,"preguntas":[{"pregunta":"rio de egipto","respuesta":"nilo","respuestaMedia":"n__o"}]})";
+    }
     bool conectadoEnSala() const { return cliente().state() == rt::Joined; }
     std::string textoPopup() const { return popupShowing() ? popup().text() : std::string(); }
 };
 
 // ---------------------------------------------------------------- what the rival sends
 
+// On the game's own live board: the rival's letters fill the boxes, his miss gives the
+// player the rebound, his batch is appended; his set-up events in the middle of the duel
+// (event 1 joined, event 2 start) are dropped and the duel in play goes on.
 TEST_F(ReaccionesTest, LettersMovesAndExtraQuestionsReachTheBoard) {
-    dueloEnVivo(true);
+    BoardKit kit(static_cast<JuegoTest&>(*this));
+    server->on("dame_pregunta", R"({"correcto":"true","idPartida":901,"idUsuario":42,"nombre":"rival","vidas1":3,)"
+                                R"("idioma":"es","preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})");
+    ObjPhoton::reset();
+    enSalaConRival(true);
+    PartidaLive* p = duelo(true);
+    p->setMiTurno(0);
+    auto* t = PantallaTablero::create(p);
+    ASSERT_NE(t, nullptr);
+    eng::Director::instance().runWithScene(Alertas::escenaCon(t));
+    frame();
+    advance(3.2);  // the ready message, then the rival's question
+    ASSERT_EQ(kit.question(), "capital de francia");
+    const std::string vacias = kit.boxes();
     Rival& r = elRival();
     r.letra("a");
+    r.letra("r");
     r.letra("BORRAR");
-    r.letra("7");
-    r.movimiento(false);
-    r.preguntas(R"({"preguntas":[{"pregunta":"rio de egipto","respuesta":"nilo","respuestaMedia":"n__o"},)"
-                R"({"pregunta":"dos mas dos","respuesta":"4","respuestaMedia":"_"}]})");
-    r.ponerPregunta();
-    r.unido();
+    r.letra("r");
     advance(0.1);
-    EXPECT_EQ(takeHooks(), (Textos{"letra a", "borrar", "letra 7", "movimiento 0 1", "crearPartida 42 rival "}));
-    PartidaLive* p = tablero->datosPartidaLive;
+    EXPECT_NE(kit.boxes(), vacias);
+    EXPECT_NE(kit.boxes().find("PAR"), std::string::npos) << kit.boxes();
+    r.preguntas(R"({"peticion":1,"preguntas":[{"pregunta":"rio de egipto","respuesta":"nilo","respuestaMedia":"n__o"},)"
+                R"({"pregunta":"dos mas dos","respuesta":"4","respuestaMedia":"_"}]})");
+    advance(0.1);
     EXPECT_EQ(p->getPeticion(), 1) << "one batch, however many questions";
     ASSERT_EQ(p->countPreguntas(), 3);
     Pregunta* q = p->getPreguntas(2);
     ASSERT_NE(q, nullptr);
     EXPECT_STREQ(q->getRespuesta(), "4");
     q->release();
+    r.movimiento(false);
+    advance(0.1);
+    EXPECT_TRUE(t->rebote) << "the rival missed: the player's rebound";
+    EXPECT_EQ(p->getMiTurno(), 1);
+
+    // Set-up events in the middle of the duel.
+    const std::string enJuego = p->serialize();
+    r.unido();
+    r.empezar(R"({"idPartida":901,"idUsuario":42,"nombre":"rival","vidas1":3,"vidas2":3,)"
+              R"("preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})",
+              901);
+    advance(0.5);
+    ASSERT_TRUE(settleHttp());
+    advance(0.5);
+    EXPECT_EQ(server->count("dame_pregunta"), 0u) << "no new duel is asked for";
+    EXPECT_TRUE(r.oidos(Rival::EMPEZAR).empty());
+    EXPECT_EQ(TableroVivoPrueba::creadas, 0);
+    EXPECT_EQ(showing<PantallaTablero>(), t) << "the duel in play goes on";
+    EXPECT_EQ(p->serialize(), enJuego);
+    EXPECT_TRUE(logged("evento 1 fuera de su fase"));
     // The game cleared what it handled from the room cache.
     auto sala = rt::Service::shared()->room(cliente().joinedRoom().name());
     ASSERT_TRUE(sala.has_value());
@@ -406,7 +477,7 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
             r.unido();
             advance(0.2);
             EXPECT_EQ(cuantas(takeHooks(), "crearPartida 42 rival "), 1u) << "the joiner's event 1 starts the set-up";
-            EXPECT_FALSE(tablero->abandonadoYo);
+            EXPECT_TRUE(tablero->abandonadoYo) << "the finished duel stays settled";
             olvidarSala();
             continue;
         }
@@ -417,7 +488,7 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
         ASSERT_NE(datos, nullptr);
         EXPECT_EQ(*datos->getInt(EventosPartida::CLAVE_ID_USUARIO), kMiId);
         EXPECT_EQ(*datos->getText(EventosPartida::CLAVE_NOMBRE), "ana");
-        EXPECT_FALSE(tablero->abandonadoYo);
+        EXPECT_TRUE(tablero->abandonadoYo) << "the finished duel stays settled";
         // The room's owner starts the new duel: the joiner opens its board, the owner moves first.
         r.empezar(R"({"idPartida":1,"nombre":"rival","idUsuario":42,"miTurno":1,"vidas1":3,"vidas2":3,)"
                   R"("preguntas":[{"pregunta":"rio de egipto","respuesta":"nilo","respuestaMedia":"n__o"}]})",
@@ -433,6 +504,290 @@ TEST_F(ReaccionesTest, AFriendRematchJoinsTheOthersRoomOrMakesItAndWaits) {
         EXPECT_EQ(nuevo->partida->countPreguntas(), 1);
         EXPECT_TRUE(logged("Soy segundo JSON"));
         EXPECT_FALSE(logged("nilo")) << "the start event's answers stay out of the log";
+        olvidarSala();
+    }
+}
+
+// ---------------------------------------------------------------- the rematch
+
+// However a rematch ends before its duel starts, the finished duel was settled once: the
+// partner's leave or drop ends the rematch only, with one clear message, and the way on is
+// where the end screen leads; no board opens against nobody.
+TEST_F(ReaccionesTest, ARematchThatEndsBeforeItsDuelNeverCountsTheFinishedDuelAgain) {
+    enum class Fin { SE_VA, INACTIVO, SE_VA_CON_PREGUNTAS_FUERA, EMPIEZA };
+    struct Caso {
+        const char* nombre;
+        bool aleatoria;
+        bool rivalPrimero;
+        Fin fin;
+    };
+    const Caso casos[] = {
+        {"friend: the friend leaves the player's room before his event 1", false, false, Fin::SE_VA},
+        {"friend: the friend leaves his room after the player's event 1", false, true, Fin::SE_VA},
+        {"friend: the friend drops in his room after the player's event 1", false, true, Fin::INACTIVO},
+        {"friend: the friend leaves while the questions request is out", false, false, Fin::SE_VA_CON_PREGUNTAS_FUERA},
+        {"friend: the friend stays: one new duel", false, true, Fin::EMPIEZA},
+        {"ladder: the partner leaves after the player's event 1", true, true, Fin::SE_VA},
+        {"ladder: the partner drops after the player's event 1", true, true, Fin::INACTIVO},
+        {"ladder: the partner stays: one new duel", true, true, Fin::EMPIEZA},
+    };
+    server->on("dame_pregunta", R"({"correcto":"true","idPartida":901,"idUsuario":42,"nombre":"rival","vidas1":3,)"
+                                R"("idioma":"es","preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        server->clearReceived();
+        TableroVivoPrueba::creadas = 0;
+        EscaleraPrueba::creadas = 0;
+        ASSERT_NO_FATAL_FAILURE(revancha(c.aleatoria, c.rivalPrimero));
+        Rival& r = elRival();
+        if (c.rivalPrimero) {
+            ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u) << "the player joined: event 1";
+        }
+        switch (c.fin) {
+            case Fin::SE_VA:
+                r.abandonar();
+                break;
+            case Fin::INACTIVO:
+                r.inactivo();
+                break;
+            case Fin::SE_VA_CON_PREGUNTAS_FUERA:
+                tablero->preparaDeVerdad = true;
+                r.unido();
+                advance(0.3);
+                ASSERT_EQ(takeHooks(), Textos{"crearPartida 42 rival "});
+                r.abandonar();
+                break;
+            case Fin::EMPIEZA:
+                // The owner's copy says the other kind and one life: the joiner knows better.
+                r.empezar(inicioRevancha(!c.aleatoria), kIdPartida + 1);
+                break;
+        }
+        advance(11.0);  // past an inactive partner's 10 s
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        if (c.fin == Fin::EMPIEZA) {
+            auto* nuevo = showing<TableroVivoPrueba>();
+            ASSERT_NE(nuevo, nullptr);
+            EXPECT_EQ(TableroVivoPrueba::creadas, 1);
+            EXPECT_EQ(nuevo->partida->getAleatoria(), c.aleatoria) << "the kind the joiner looked for";
+            EXPECT_EQ(nuevo->partida->getVidas1(), 3);
+            EXPECT_EQ(nuevo->partida->getVidas2(), 3);
+            EXPECT_EQ(nuevo->partida->getMiTurno(), 0);
+            olvidarSala();
+            continue;
+        }
+        EXPECT_EQ(TableroVivoPrueba::creadas, 0) << "no duel against nobody";
+        EXPECT_TRUE(r.oidos(Rival::EMPEZAR).empty());
+        EXPECT_EQ(textoPopup(), texto("rechazo_partida"));
+        EXPECT_EQ(findByImage("alerta_ganar_partida.png"), nullptr);
+        EXPECT_FALSE(conectadoEnSala()) << "no room left open";
+        acceptPopup();
+        advance(1.0);
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        EXPECT_TRUE(subidas().empty()) << "the finished duel is not counted again";
+        EXPECT_FALSE(logged("Ganadas"));
+        if (c.aleatoria) {
+            EXPECT_NE(showing<EscaleraPrueba>(), nullptr) << "where a ladder duel's end leads";
+            EXPECT_EQ(EscaleraPrueba::creadas, 1);
+        } else {
+            EXPECT_NE(showing<PrincipalPrueba>(), nullptr) << "where the friend end screen leads";
+        }
+        olvidarSala();
+    }
+}
+
+// A ladder duel's rematch finds a room of a player it may meet, or none, or one of a
+// player it has met: a live duel, or the bot.
+TEST_F(ReaccionesTest, ALadderRematchMeetsAPlayerWaitingOrTheBot) {
+    struct Caso {
+        const char* nombre;
+        bool sala;
+        const char* contrarios;  // the room's own opponents met
+        bool automata;
+    };
+    const Caso casos[] = {
+        {"nobody waiting: the bot", false, "", true},
+        {"a room of someone already met: the bot", true, "7,", true},
+        {"a room of someone new: event 1", true, "", false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        dueloEnVivo(true);
+        tablero->datosPartidaLive->setMaster(0);
+        tablero->abandonadoYo = true;
+        tablero->salirDeSala();
+        advance(0.5);
+        Rival& r = elRival();
+        r.abandonar();
+        advance(6.0);
+        if (c.sala) {
+            ASSERT_TRUE(r.crearSalaPara("", "es"));
+            if (*c.contrarios) r.dispositivo().room().setCustomProperty("contrarios", rt::Value(c.contrarios));
+        }
+        r.olvidar();
+        clearLog();
+        takeHooks();
+        sesion()->connect("ana");
+        advance(0.5);
+        EXPECT_TRUE(logged("UNIRSE A"));
+        EXPECT_EQ(takeHooks(), c.automata ? Textos{"crearPartidaAuto"} : Textos{});
+        EXPECT_EQ(r.oidos(Rival::UNIDO).size(), c.automata ? 0u : 1u);
+        EXPECT_TRUE(tablero->abandonadoYo) << "the finished duel stays settled";
+        olvidarSala();
+    }
+}
+
+// The set-up events of the other device (1 joined, 2 start) are taken only in the phase and
+// by the part that expects them: the owner of a rematch room takes event 1, the joiner who
+// sent event 1 takes event 2; anything else is dropped and the duel in play goes on.
+TEST_F(ReaccionesTest, SetUpEventsAreTakenOnlyInTheirPhase) {
+    enum class Fase { FRIEND_DUEL, LADDER_DUEL, REMATCH_JOINER, REMATCH_OWNER };
+    struct Caso {
+        const char* nombre;
+        Fase fase;
+        std::uint8_t evento;
+        bool tomado;
+    };
+    const Caso casos[] = {
+        {"a friend duel in play, event 1", Fase::FRIEND_DUEL, Rival::UNIDO, false},
+        {"a friend duel in play, event 2", Fase::FRIEND_DUEL, Rival::EMPEZAR, false},
+        {"a ladder duel in play, event 1", Fase::LADDER_DUEL, Rival::UNIDO, false},
+        {"a ladder duel in play, event 2", Fase::LADDER_DUEL, Rival::EMPEZAR, false},
+        {"the rematch's joiner, event 1", Fase::REMATCH_JOINER, Rival::UNIDO, false},
+        {"the rematch's joiner, event 2", Fase::REMATCH_JOINER, Rival::EMPEZAR, true},
+        {"the rematch room's owner, event 1", Fase::REMATCH_OWNER, Rival::UNIDO, true},
+        {"the rematch room's owner, event 2", Fase::REMATCH_OWNER, Rival::EMPEZAR, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TableroVivoPrueba::creadas = 0;
+        switch (c.fase) {
+            case Fase::FRIEND_DUEL:
+                dueloEnVivo(false);
+                break;
+            case Fase::LADDER_DUEL:
+                dueloEnVivo(true);
+                break;
+            case Fase::REMATCH_JOINER:
+                ASSERT_NO_FATAL_FAILURE(revancha(false, true));
+                break;
+            case Fase::REMATCH_OWNER:
+                ASSERT_NO_FATAL_FAILURE(revancha(false, false));
+                break;
+        }
+        TableroPrueba* antes = tablero;
+        Rival& r = elRival();
+        if (c.evento == Rival::UNIDO)
+            r.unido();
+        else
+            r.empezar(inicioRevancha(false), kIdPartida + 1);
+        advance(0.5);
+        const bool tomado = c.evento == Rival::UNIDO ? cuantas(takeHooks(), "crearPartida 42 rival ") == 1
+                                                     : TableroVivoPrueba::creadas == 1;
+        EXPECT_EQ(tomado, c.tomado);
+        EXPECT_EQ(TableroVivoPrueba::creadas, c.evento == Rival::EMPEZAR && c.tomado ? 1 : 0);
+        if (!c.tomado) {
+            EXPECT_EQ(showing<TableroPrueba>(), antes) << "the board on show stays";
+            EXPECT_TRUE(logged("fuera de su fase"));
+        }
+        olvidarSala();
+    }
+}
+
+// The rematch from the game's own friend end screen: the partner who leaves ends it with
+// one message and the duel's one upload; the player's cancel while the new duel's
+// questions are asked for opens nothing; a partner who starts it opens one new board.
+TEST_F(ReaccionesTest, TheEndScreensRematchEndsWithOneDuelOrNone) {
+    enum class Paso { SE_VA, CANCELA_CON_PREGUNTAS_FUERA, EMPIEZA };
+    struct Caso {
+        const char* nombre;
+        Paso paso;
+    };
+    const Caso casos[] = {
+        {"the friend leaves after the player's event 1", Paso::SE_VA},
+        {"the player cancels while the questions request is out", Paso::CANCELA_CON_PREGUNTAS_FUERA},
+        {"the friend starts it", Paso::EMPIEZA},
+    };
+    server->on("dame_pregunta", R"({"correcto":"true","idPartida":901,"idUsuario":42,"nombre":"rival","vidas1":3,)"
+                                R"("idioma":"es","preguntas":[{"pregunta":"p","respuesta":"a","respuestaMedia":"_"}]})");
+    const std::string sala = std::to_string(kIdPartida);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        BoardKit kit(static_cast<JuegoTest&>(*this));
+        server->clearReceived();
+        TableroVivoPrueba::creadas = 0;
+        // A friend duel won on the last rebound, to its end screen.
+        ObjPhoton::reset();
+        enSalaConRival(false);
+        PartidaLive* p = duelo(false, 3, 1);
+        p->quitar("preguntas");
+        p->addPreguntas("pregunta uno", "uno", "___");
+        p->setMiTurno(0);
+        auto* t = PantallaTablero::create(p);
+        ASSERT_NE(t, nullptr);
+        eng::Director::instance().runWithScene(Alertas::escenaCon(t));
+        frame();
+        advance(3.2);
+        Rival& r = elRival();
+        r.movimiento(false);
+        advance(3.2);
+        kit.tapKeys("uno");
+        advance(3.1);
+        ASSERT_TRUE(settleHttp());
+        advance(1.0);
+        ASSERT_NE(t->capaFinDuelo, nullptr);
+        ASSERT_EQ(subidas().size(), 1u);
+        // The friend's device leaves the old room too; it goes once empty.
+        r.abandonar();
+        advance(6.0);
+        if (c.paso != Paso::CANCELA_CON_PREGUNTAS_FUERA) {
+            ASSERT_TRUE(r.crearSalaPara(sala, "es"));
+        }
+        r.olvidar();
+        tapImage("bt_verde.png");
+        advance(0.5);
+        ASSERT_TRUE(t->haylobby);
+        switch (c.paso) {
+            case Paso::SE_VA:
+                ASSERT_EQ(r.oidos(Rival::UNIDO).size(), 1u);
+                r.abandonar();
+                break;
+            case Paso::CANCELA_CON_PREGUNTAS_FUERA:
+                ASSERT_TRUE(conectadoEnSala());
+                ASSERT_TRUE(r.unirsePorNombre(sala, "es"));
+                advance(0.3);
+                r.unido();
+                advance(0.3);
+                tapPopupButton(texto("cancelar"));
+                break;
+            case Paso::EMPIEZA:
+                r.empezar(inicioRevancha(false), kIdPartida + 1);
+                break;
+        }
+        advance(0.5);
+        ASSERT_TRUE(settleHttp());
+        advance(0.5);
+        EXPECT_EQ(subidas().size(), 1u) << "the finished duel went up once";
+        if (c.paso == Paso::EMPIEZA) {
+            EXPECT_EQ(TableroVivoPrueba::creadas, 1);
+            olvidarSala();
+            continue;
+        }
+        EXPECT_EQ(TableroVivoPrueba::creadas, 0);
+        EXPECT_TRUE(r.oidos(Rival::EMPEZAR).empty());
+        EXPECT_FALSE(conectadoEnSala()) << "no room left open";
+        if (c.paso == Paso::SE_VA) {
+            EXPECT_EQ(textoPopup(), texto("rechazo_partida"));
+            acceptPopup();
+            advance(1.0);
+            EXPECT_NE(showing<PrincipalPrueba>(), nullptr);
+        } else {
+            EXPECT_EQ(showing<PantallaTablero>(), t) << "back on the end screen";
+            EXPECT_FALSE(popupShowing());
+        }
+        ASSERT_TRUE(settleHttp());
+        EXPECT_EQ(subidas().size(), 1u);
         olvidarSala();
     }
 }

@@ -300,3 +300,35 @@ TEST_F(PrincipalTest, CreationRegistersPreloadsAnAdAndTurnsInGameVibrationOn) {
         EXPECT_EQ(BDLocal::obtenerPubliCompleta(), antes + 1);
     }
 }
+
+TEST_F(PrincipalTest, ThePromotionOpensOnlyAWebAddress) {
+    struct Caso {
+        const char* url;
+        bool abre;
+    };
+    const Caso casos[] = {
+        {"https://tienda/5", true},
+        {"http://tienda/5", true},
+        {"market://details?id=otro.juego", false},
+        {"javascript:alert(1)", false},
+        {"file:///data/data/juego/ajustes.xml", false},
+        {"intent://tienda#Intent;end", false},
+        {"", false},
+    };
+    int key = 20;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.url);
+        clearLog();
+        const std::size_t abiertas = eng::Device::openedURLs().size();
+        server->on(kOrden, std::string(R"({"correcto":"true","otrosJuegos":[{"key":)") + std::to_string(++key) +
+                               R"(,"popUP":1,"urlAndroid":")" + c.url + R"("}]})");
+        abrirPrincipal();
+        settleHttp();
+        frame();
+        ASSERT_TRUE(popupShowing());
+        acceptPopup();
+        EXPECT_FALSE(popupShowing());
+        EXPECT_EQ(eng::Device::openedURLs().size() - abiertas, c.abre ? 1u : 0u);
+        EXPECT_EQ(logged("direccion web rechazada"), !c.abre);
+    }
+}

@@ -11,7 +11,6 @@
 #include "eng/list_view.h"
 #include "match/PantallaJugarSolo.h"
 #include "match/PantallaPartida.h"
-#include "match/PreparacionDuelo.h"
 #include "principal_fixture.h"
 #include "screens/PantallaAjustesEstadisticas.h"
 #include "screens/PantallaAjustesUsuario.h"
@@ -136,15 +135,27 @@ std::vector<RespuestasHostilesTest::Manejador> RespuestasHostilesTest::delHub() 
          },
          nullptr, nullptr, [](T& t) { return t.alertaCon("avisado_amigo"); }},
         {"a friend duel's questions", "dame_pregunta",
+         // The friend's event 1 starts the set-up's request.
          [](T& t) {
-             PantallaPrincipal* p = t.hub();
-             HacerPeticion::peticion(PreparacionDuelo::peticion(kRivalId, "rival", "", "es"),
-                                     {p, &PantallaPrincipal::recibirPreguntas});
+             t.elRival().unido();
+             t.advance(0.3);
          },
          R"({"correcto":"true","idPartida":-900,"idUsuario":42,"nombre":"rival","newToken":"robado",)"
          R"("preguntas":[{"pregunta":"capital de francia","respuesta":"paris","respuestaMedia":"p___s"}]})",
          nullptr,  // a record of odd types is the duel set-up's own to judge
-         [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; }},
+         [](T& t) { return t.alertaCon("ERROR_CONEXION") && TableroVivoPrueba::creadas == 0; },
+         // The challenge under way: the friend is in the room meant for him.
+         [](T& t) {
+             if (!ObjPhoton::getInstance()) t.bringRealtimeTo(platform::rt::JoinedLobby);
+             Rival& r = t.elRival();
+             r.abandonar();
+             t.advance(6.0);
+             t.hub();
+             t.retar("rival", "es");
+             t.advance(0.5);
+             r.unirsePorNombre("rival", "es");
+             t.advance(0.3);
+         }},
     };
 }
 
