@@ -252,6 +252,10 @@ private:
     void recargaFallida(const std::string& motivo);
     // Back to waiting for the batch: the spinner, and a request unless one is out.
     void volverAEsperar();
+    // The answer to either popup of a board waiting for questions (the retry alert: accept
+    // asks again, cancel leaves; the back key's question: confirm leaves, cancel waits on);
+    // false when the popup was another one.
+    bool responderEspera(bool aceptado);
 
     // --- rules (ReglasDuelo.cpp) ---
     void trasFallo(bool turnoJugador);

@@ -186,30 +186,24 @@ void PantallaTableroBase::volverAEsperar() {
     esperarPregunta();
 }
 
+bool PantallaTableroBase::responderEspera(bool aceptado) {
+    if (accionAlerta != REINTENTAR_PREGUNTAS && accionAlerta != SALIR_SIN_PREGUNTAS) return false;
+    // The retry alert waits on when accepted; the back key's question when cancelled.
+    const bool seguirEsperando = (accionAlerta == REINTENTAR_PREGUNTAS) == aceptado;
+    accionAlerta.clear();
+    if (seguirEsperando)
+        volverAEsperar();
+    else
+        dejarDueloSinPerder();
+    return true;
+}
+
 void PantallaTableroBase::onConfirmar() {
-    if (accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
-        const bool reintentar = accionAlerta == REINTENTAR_PREGUNTAS;
-        accionAlerta.clear();
-        if (reintentar)
-            volverAEsperar();
-        else
-            dejarDueloSinPerder();
-        return;
-    }
-    PantallaJuegoBase::onConfirmar();
+    if (!responderEspera(true)) PantallaJuegoBase::onConfirmar();
 }
 
 void PantallaTableroBase::onCancel() {
-    if (accionAlerta == REINTENTAR_PREGUNTAS || accionAlerta == SALIR_SIN_PREGUNTAS) {
-        const bool salirAhora = accionAlerta == REINTENTAR_PREGUNTAS;
-        accionAlerta.clear();
-        if (salirAhora)
-            dejarDueloSinPerder();
-        else
-            volverAEsperar();
-        return;
-    }
-    PantallaJuegoBase::onCancel();
+    if (!responderEspera(false)) PantallaJuegoBase::onCancel();
 }
 
 // ------------------------------------------------------------------ the other device

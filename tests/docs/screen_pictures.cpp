@@ -47,25 +47,17 @@
 #include "services/BDLocal.h"
 #include "services/Utilidades.h"
 #include "support/local_game_server.h"
+#include "support/offscreen_steps.h"
 #include "ui/Alertas.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kPaso = 1.0 / 60;
+using offscreen::avanzar;
+using offscreen::kPaso;
+using offscreen::pantallaEnCurso;
 constexpr int kAncho = 480, kAlto = 800;
-
-void avanzar(double segundos) {
-    for (double t = 0; t < segundos; t += kPaso) eng::Director::instance().mainLoop(kPaso);
-}
-
-Alertas* pantallaEnCurso() {
-    if (eng::Scene* escena = eng::Director::instance().getRunningScene())
-        for (eng::Node* hijo : escena->getChildren())
-            if (auto* a = dynamic_cast<Alertas*>(hijo)) return a;
-    return nullptr;
-}
 
 // A bot duel as the ladder starts one, its question in the device language.
 PartidaLive* dueloContraElBot(const std::string& idioma) {

@@ -33,11 +33,14 @@
 #include "platform/host_java_layer.h"
 #include "platform/java_bridge.h"
 #include "services/BDLocal.h"
+#include "support/offscreen_steps.h"
 #include "ui/Alertas.h"
 
 namespace {
 
-constexpr double kPaso = 1.0 / 60;
+using offscreen::avanzar;
+using offscreen::kPaso;
+using offscreen::pantallaEnCurso;
 // Presenters of a duel stand over the screen (their backdrop clear) this long.
 constexpr float kSegundosPresentador = 3.0f;
 
@@ -56,17 +59,6 @@ int teclas() {
         }
     }
     return 0;
-}
-
-void avanzar(double segundos) {
-    for (double t = 0; t < segundos; t += kPaso) eng::Director::instance().mainLoop(kPaso);
-}
-
-Alertas* pantallaEnCurso() {
-    if (eng::Scene* escena = eng::Director::instance().getRunningScene())
-        for (eng::Node* hijo : escena->getChildren())
-            if (auto* a = dynamic_cast<Alertas*>(hijo)) return a;
-    return nullptr;
 }
 
 // A bot duel as the ladder starts one: the player first, three lives each, one question.
