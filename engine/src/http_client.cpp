@@ -94,9 +94,7 @@ struct Delivery {
 // --- HttpRequest, HttpResponse ---
 
 void HttpRequest::setOwner(std::weak_ptr<void> lifetime) {
-    // A default-constructed guard shares no ownership with anything: "no owner".
-    std::weak_ptr<void> empty;
-    hasOwner_ = lifetime.owner_before(empty) || empty.owner_before(lifetime);
+    hasOwner_ = guardsAnObject(lifetime);
     owner_ = std::move(lifetime);
 }
 

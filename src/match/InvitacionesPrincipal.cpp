@@ -80,10 +80,7 @@ void PantallaPrincipal::finEspera() {
 
 void PantallaPrincipal::partidaNoEmpezada() {
     eng::log("la partida aceptada no ha empezado");
-    preparacion_.terminar();
-    terminarEspera();
-    mostrarAlerta("partida_no_empezada", "pop_ventana.png", "info_ico.png");
-    if (estadoCliente() == rt::Joined) abandonarSala();
+    retoTerminado("partida_no_empezada");
 }
 
 // ------------------------------------------------------------------ handlers

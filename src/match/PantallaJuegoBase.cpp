@@ -237,7 +237,7 @@ void PantallaJuegoBase::dejarDueloSinPerder() {
     if (p->getAleatoria()) {
         olvidarDueloEnEscalera();
         // A ladder duel's room is done with at once; the upload leads back to the ladder.
-        if (tiempoReal && estadoCliente() == rt::Joined) sesion()->abandonRoom();
+        if (LoadBalancingListener* s = sesion(); tiempoReal && s && estadoCliente() == rt::Joined) s->abandonRoom();
         subirEstadisticas(TrasSubida::SEGUIR);
         return;
     }

@@ -13,7 +13,6 @@
 #include "model/Constantes.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
-#include "model/Pregunta.h"
 #include "model/Usuario.h"
 #include "realtime/LoadBalancingListener.h"
 #include "services/BDLocal.h"
@@ -79,12 +78,7 @@ bool PartidaAuto::puedeEmpezar(const PartidaLive& duelo, std::string* motivo) {
         *motivo = vidas ? "vidas1 no valido" : "sin vidas1";
         return false;
     }
-    for (int i = 0; i < duelo.countPreguntas(); ++i) {
-        Pregunta* q = duelo.getPreguntas(i);
-        const bool jugable = q && q->jugable();
-        if (q) q->release();
-        if (jugable) return true;
-    }
+    if (duelo.hayPreguntaJugable()) return true;
     *motivo = "ninguna pregunta jugable";
     return false;
 }

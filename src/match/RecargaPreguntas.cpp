@@ -8,7 +8,6 @@
 #include "model/Constantes.h"
 #include "model/MensajeError.h"
 #include "model/PartidaLive.h"
-#include "model/Pregunta.h"
 #include "model/Usuario.h"
 #include "realtime/EventosPartida.h"
 #include "realtime/LoadBalancingListener.h"
@@ -110,12 +109,7 @@ bool PantallaTableroBase::loteJugable(eng::HttpResponse* response, int lote, std
     // A batch of nothing playable would be skipped whole and asked again at once.
     PartidaLive limpia;
     limpia.deserialize(limpio.c_str());
-    for (int i = 0; i < limpia.countPreguntas(); ++i) {
-        Pregunta* q = limpia.getPreguntas(i);
-        const bool jugable = q && q->jugable();
-        if (q) q->release();
-        if (jugable) return true;
-    }
+    if (limpia.hayPreguntaJugable()) return true;
     motivo = "ninguna pregunta se puede jugar";
     eng::log("ERROR: el lote %d de preguntas no trae ninguna que se pueda jugar", lote);
     return false;

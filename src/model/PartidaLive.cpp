@@ -87,6 +87,17 @@ Pregunta* PartidaLive::getPreguntas(int i) const {
     return p;
 }
 
+bool PartidaLive::hayPreguntaJugable() const {
+    const int n = countPreguntas();
+    for (int i = 0; i < n; ++i) {
+        const rapidjson::Value* e = elemento("preguntas", i);
+        if (Pregunta::jugable(textoDe(miembroDe(e, "pregunta")), textoDe(miembroDe(e, "respuesta")),
+                              textoDe(miembroDe(e, "respuestaMedia"))))
+            return true;
+    }
+    return false;
+}
+
 void PartidaLive::addPreguntas(const char* pregunta, const char* respuesta, const char* respuestaMedia) {
     auto& a = documento.GetAllocator();
     const rapidjson::Value* lista = miembro("preguntas");

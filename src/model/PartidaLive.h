@@ -62,6 +62,9 @@ public:
     // A new question holding copies of element i's three texts, owned by the caller
     // (one reference, to release); null for an index outside the list.
     Pregunta* getPreguntas(int i) const;
+    // Whether at least one question of the list is one the board can play
+    // (Pregunta::jugable): a list with none would be skipped whole.
+    bool hayPreguntaJugable() const;
     // Appends {"pregunta", "respuesta", "respuestaMedia"}; makes the list when there is
     // none (or when "preguntas" is not a list).
     void addPreguntas(const char* pregunta, const char* respuesta, const char* respuestaMedia);

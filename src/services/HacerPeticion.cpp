@@ -218,8 +218,7 @@ void HacerPeticion::enviarTrasEspera(Familia familia, int intentos, const Maneja
     static unsigned long siguiente = 0;
     const std::string clave = "HacerPeticion::reenvio#" + std::to_string(++siguiente);
     const std::weak_ptr<void> propietario = manejador.propietario();
-    const std::weak_ptr<void> ninguno;
-    const bool conPropietario = propietario.owner_before(ninguno) || ninguno.owner_before(propietario);
+    const bool conPropietario = eng::guardsAnObject(propietario);
     const double espera = esperaReenvio(numeroDeReenvio(familia, intentos));
     eng::Director::getInstance()->getScheduler()->schedule(
         [propietario, conPropietario, envio = std::move(envio)](float) {

@@ -26,6 +26,13 @@ private:
     std::shared_ptr<void> alive_;
 };
 
+// Whether a guard was taken from an object at all: a default-constructed one stands for
+// "no owner" (it has nothing to outlive), which an expired guard does not.
+inline bool guardsAnObject(const std::weak_ptr<void>& guard) {
+    const std::weak_ptr<void> none;
+    return guard.owner_before(none) || none.owner_before(guard);
+}
+
 // Objects handed to autorelease() this frame; the director drains it at the end of each frame.
 class AutoreleasePool {
 public:
