@@ -121,7 +121,6 @@ public:
     }
 
     int numero() const { return numero_; }
-    Rol rol() const { return rol_; }
     Fase fase() const { return fase_; }
     bool esDueno() const { return rol_ == Rol::DUENO; }
 
