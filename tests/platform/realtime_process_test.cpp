@@ -66,6 +66,17 @@ struct Speaker {
         }
         return false;
     }
+    // Until the service has closed the connection; false if it never does.
+    bool closedByTheService() {
+        for (int round = 0; round < rt_kit::kMaxRounds; ++round) {
+            link.pump();
+            while (!inbox.empty()) heard.push_back(inbox.pop());
+            if (!link.isOpen()) return true;
+            pollfd p{link.fd(), POLLIN, 0};
+            ::poll(&p, 1, rt_kit::kPollMs);
+        }
+        return false;
+    }
     std::vector<rt::Client::Message> of(MsgKind kind) const {
         std::vector<rt::Client::Message> out;
         for (const auto& m : heard)
@@ -236,6 +247,30 @@ TEST(RealtimeServiceProcess, AConnectionThatIsNotInTheServiceIsClosedAfterTheTim
     }
 }
 
+// The service closing a connection whose end it has already told is no news for the link:
+// the end is heard once.
+TEST(RealtimeServiceProcess, AConnectionTheServiceEndedIsReportedOnceWhenItIsClosed) {
+    rt::ServiceProcess service(withArguments({"--join-timeout", "300", "--client-timeout", "300"}));
+    ASSERT_TRUE(service.running()) << service.error();
+    const struct {
+        const char* what;
+        std::vector<OpKind> sends;
+        MsgKind end;
+    } cases[] = {
+        {"it disconnects", {OpKind::Connect, OpKind::Disconnect}, MsgKind::Disconnected},
+        {"its session is dropped for silence", {OpKind::Connect}, MsgKind::ConnectionError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Speaker speaker(service);
+        for (OpKind kind : c.sends) speaker.send(op(kind));
+        ASSERT_TRUE(speaker.closedByTheService());
+        EXPECT_EQ(speaker.of(MsgKind::ConnectResult).size(), 1u);
+        EXPECT_EQ(speaker.of(MsgKind::Disconnected).size() + speaker.of(MsgKind::ConnectionError).size(), 1u);
+        EXPECT_EQ(speaker.of(c.end).size(), 1u);
+    }
+}
+
 TEST(RealtimeServiceProcess, SilentConnectionsKeepAClientOutNoLongerThanTheTimeOut) {
     constexpr int kLimit = 4;
     rt::ServiceProcess service(
@@ -306,7 +341,11 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
     }
     ASSERT_TRUE(mallory.settle());
     std::vector<std::uint64_t> tickets;
-    for (const auto& m : mallory.of(MsgKind::CreateResult)) tickets.push_back(m.ticket);
+    for (const auto& m : mallory.of(MsgKind::CreateResult)) {
+        // A refused creation carries no ticket: every one must be a real one.
+        ASSERT_EQ(m.code, rt::code::Ok) << m.text;
+        tickets.push_back(m.ticket);
+    }
     ASSERT_EQ(tickets.size(), kState + 1);
     const std::uint64_t actual = tickets.back();
     tickets.pop_back();
