@@ -248,20 +248,23 @@ TEST(RealtimeServiceProcess, AConnectionThatIsNotInTheServiceIsClosedAfterTheTim
 }
 
 // The service closing a connection whose end it has already told is no news for the link:
-// the end is heard once.
+// the end is heard once. A dropped session's connection is closed as soon as the news has
+// gone out, without waiting for the time-out of connections not in the service.
 TEST(RealtimeServiceProcess, AConnectionTheServiceEndedIsReportedOnceWhenItIsClosed) {
-    rt::ServiceProcess service(withArguments({"--join-timeout", "300", "--client-timeout", "300"}));
-    ASSERT_TRUE(service.running()) << service.error();
     const struct {
         const char* what;
+        std::vector<std::string> arguments;
         std::vector<OpKind> sends;
         MsgKind end;
     } cases[] = {
-        {"it disconnects", {OpKind::Connect, OpKind::Disconnect}, MsgKind::Disconnected},
-        {"its session is dropped for silence", {OpKind::Connect}, MsgKind::ConnectionError},
+        {"it disconnects", {"--join-timeout", "300"}, {OpKind::Connect, OpKind::Disconnect}, MsgKind::Disconnected},
+        {"its session is dropped for silence", {"--join-timeout", "3600000", "--client-timeout", "300"},
+         {OpKind::Connect}, MsgKind::ConnectionError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        rt::ServiceProcess service(withArguments(c.arguments));
+        ASSERT_TRUE(service.running()) << service.error();
         Speaker speaker(service);
         for (OpKind kind : c.sends) speaker.send(op(kind));
         ASSERT_TRUE(speaker.closedByTheService());
