@@ -29,6 +29,9 @@ rt::ServiceProcess::Options withArguments(std::vector<std::string> arguments) {
     return o;
 }
 
+// A client time-out no test outlasts, for clients that send no sign of life.
+constexpr const char* kAnHourMs = "3600000";
+
 using OpKind = rt::Operation::Kind;
 using MsgKind = rt::Client::Message::Kind;
 
@@ -258,7 +261,7 @@ TEST(RealtimeServiceProcess, AConnectionTheServiceEndedIsReportedOnceWhenItIsClo
         MsgKind end;
     } cases[] = {
         {"it disconnects", {"--join-timeout", "300"}, {OpKind::Connect, OpKind::Disconnect}, MsgKind::Disconnected},
-        {"its session is dropped for silence", {"--join-timeout", "3600000", "--client-timeout", "300"},
+        {"its session is dropped for silence", {"--join-timeout", kAnHourMs, "--client-timeout", "300"},
          {OpKind::Connect}, MsgKind::ConnectionError},
     };
     for (const auto& c : cases) {
@@ -330,7 +333,8 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
         for (auto& o : outputs) o = generator();
         ASSERT_EQ(mt::following(outputs), generator()) << "the prediction works where it can";
     }
-    rt::ServiceProcess service;
+    // mallory sends no sign of life: however slowly the machine runs, she stays connected.
+    rt::ServiceProcess service(withArguments({"--client-timeout", kAnHourMs}));
     ASSERT_TRUE(service.running()) << service.error();
     Speaker mallory(service);
     mallory.send(op(OpKind::Connect));
@@ -358,7 +362,9 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
 // Every change of the rooms is news for the lobby: a burst of them sent at once must not
 // pile lists up for its sessions until they are cut.
 TEST(RealtimeServiceProcess, ABurstOfRoomChangesLeavesTheLobbyConnected) {
-    rt::ServiceProcess service;
+    // Nobody here is serviced until the end: what cuts a session must be the lists alone,
+    // never the time the burst takes.
+    rt::ServiceProcess service(withArguments({"--client-timeout", kAnHourMs}));
     ASSERT_TRUE(service.running()) << service.error();
     auto ana = deviceAt(service, "ana");
     ASSERT_TRUE(ana->client().connect());
