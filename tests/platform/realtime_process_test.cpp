@@ -29,6 +29,9 @@ rt::ServiceProcess::Options withArguments(std::vector<std::string> arguments) {
     return o;
 }
 
+// A client time-out no test outlasts, for clients that send no sign of life.
+constexpr const char* kAnHourMs = "3600000";
+
 using OpKind = rt::Operation::Kind;
 using MsgKind = rt::Client::Message::Kind;
 
@@ -61,6 +64,17 @@ struct Speaker {
             link.pump();
             while (!inbox.empty()) heard.push_back(inbox.pop());
             if (link.synced(token)) return link.isOpen();
+            pollfd p{link.fd(), POLLIN, 0};
+            ::poll(&p, 1, rt_kit::kPollMs);
+        }
+        return false;
+    }
+    // Until the service has closed the connection; false if it never does.
+    bool closedByTheService() {
+        for (int round = 0; round < rt_kit::kMaxRounds; ++round) {
+            link.pump();
+            while (!inbox.empty()) heard.push_back(inbox.pop());
+            if (!link.isOpen()) return true;
             pollfd p{link.fd(), POLLIN, 0};
             ::poll(&p, 1, rt_kit::kPollMs);
         }
@@ -236,6 +250,33 @@ TEST(RealtimeServiceProcess, AConnectionThatIsNotInTheServiceIsClosedAfterTheTim
     }
 }
 
+// The service closing a connection whose end it has already told is no news for the link:
+// the end is heard once. A dropped session's connection is closed as soon as the news has
+// gone out, without waiting for the time-out of connections not in the service.
+TEST(RealtimeServiceProcess, AConnectionTheServiceEndedIsReportedOnceWhenItIsClosed) {
+    const struct {
+        const char* what;
+        std::vector<std::string> arguments;
+        std::vector<OpKind> sends;
+        MsgKind end;
+    } cases[] = {
+        {"it disconnects", {"--join-timeout", "300"}, {OpKind::Connect, OpKind::Disconnect}, MsgKind::Disconnected},
+        {"its session is dropped for silence", {"--join-timeout", kAnHourMs, "--client-timeout", "300"},
+         {OpKind::Connect}, MsgKind::ConnectionError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rt::ServiceProcess service(withArguments(c.arguments));
+        ASSERT_TRUE(service.running()) << service.error();
+        Speaker speaker(service);
+        for (OpKind kind : c.sends) speaker.send(op(kind));
+        ASSERT_TRUE(speaker.closedByTheService());
+        EXPECT_EQ(speaker.of(MsgKind::ConnectResult).size(), 1u);
+        EXPECT_EQ(speaker.of(MsgKind::Disconnected).size() + speaker.of(MsgKind::ConnectionError).size(), 1u);
+        EXPECT_EQ(speaker.of(c.end).size(), 1u);
+    }
+}
+
 TEST(RealtimeServiceProcess, SilentConnectionsKeepAClientOutNoLongerThanTheTimeOut) {
     constexpr int kLimit = 4;
     rt::ServiceProcess service(
@@ -292,7 +333,8 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
         for (auto& o : outputs) o = generator();
         ASSERT_EQ(mt::following(outputs), generator()) << "the prediction works where it can";
     }
-    rt::ServiceProcess service;
+    // mallory sends no sign of life: however slowly the machine runs, she stays connected.
+    rt::ServiceProcess service(withArguments({"--client-timeout", kAnHourMs}));
     ASSERT_TRUE(service.running()) << service.error();
     Speaker mallory(service);
     mallory.send(op(OpKind::Connect));
@@ -306,7 +348,11 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
     }
     ASSERT_TRUE(mallory.settle());
     std::vector<std::uint64_t> tickets;
-    for (const auto& m : mallory.of(MsgKind::CreateResult)) tickets.push_back(m.ticket);
+    for (const auto& m : mallory.of(MsgKind::CreateResult)) {
+        // A refused creation carries no ticket: every one must be a real one.
+        ASSERT_EQ(m.code, rt::code::Ok) << m.text;
+        tickets.push_back(m.ticket);
+    }
     ASSERT_EQ(tickets.size(), kState + 1);
     const std::uint64_t actual = tickets.back();
     tickets.pop_back();
@@ -316,7 +362,9 @@ TEST(RealtimeServiceProcess, ARejoinTicketCannotBeWorkedOutFromEarlierOnes) {
 // Every change of the rooms is news for the lobby: a burst of them sent at once must not
 // pile lists up for its sessions until they are cut.
 TEST(RealtimeServiceProcess, ABurstOfRoomChangesLeavesTheLobbyConnected) {
-    rt::ServiceProcess service;
+    // Nobody here is serviced until the end: what cuts a session must be the lists alone,
+    // never the time the burst takes.
+    rt::ServiceProcess service(withArguments({"--client-timeout", kAnHourMs}));
     ASSERT_TRUE(service.running()) << service.error();
     auto ana = deviceAt(service, "ana");
     ASSERT_TRUE(ana->client().connect());

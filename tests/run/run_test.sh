@@ -67,6 +67,22 @@ help)
   ;;
 
 realtime)
+  # A bad address stops it before anything starts, an empty one included.
+  refused() {  # refused N ARGS...: scripts/run ARGS says the address is bad and ends with 2
+    local log="$work/bad-$1.log" status=0
+    shift
+    run "$log" "$@" --seconds 1 || status=$?
+    [ "$status" -eq 2 ] || fail "scripts/run $* ended with status $status, not 2" "$log"
+    has "$log" "run: --realtime takes HOST:PORT" || fail "scripts/run $* does not say the address is bad" "$log"
+  }
+  refused 1 --realtime=
+  refused 2 --realtime ""
+  refused 3 --realtime=127.0.0.1
+  refused 4 --realtime :4700
+  refused 5 --realtime=host:port
+  [ -e "$VORLINDO_SERVER_DATA" ] && fail "scripts/run with a bad --realtime address started the game server"
+  echo "run test: a bad or empty --realtime address stops it before anything starts"
+
   # The test's own realtime service, on a free port.
   coproc SERVICE { exec "$build/platform/realtime_server/vorlindo-realtime" --listen 127.0.0.1:0 2>"$work/service.log"; }
   service_pid="$SERVICE_PID"
@@ -89,7 +105,7 @@ realtime)
     fail "scripts/run --realtime with VORLINDO_REALTIME set failed" "$work/env.log"
   has "$work/env.log" "host: realtime service $address (from VORLINDO_REALTIME)" ||
     fail "with VORLINDO_REALTIME=$address the host logs another address" "$work/env.log"
-  has "$work/env.log" "127.0.0.1:9" && fail "with VORLINDO_REALTIME set, the --realtime address was used" "$work/env.log"
+  grep -qE '127\.0\.0\.1:9([^0-9]|$)' "$work/env.log" && fail "with VORLINDO_REALTIME set, the --realtime address was used" "$work/env.log"
   echo "run test: with VORLINDO_REALTIME set the host logs the address it uses"
 
   grep -iE "reset by peer|ERROR" "$work/service.log" && fail "the realtime service logged an error" "$work/service.log"
