@@ -32,6 +32,7 @@ void usage(const char* program) {
         "  --threads N            requests answered at the same time (default 8)\n"
         "  --no-bot               tell the game that the bot opponent is not allowed\n"
         "  --password-cost C      interactive (default) or minimum (tests only)\n"
+        "  --request-seconds N    how long a connection has to deliver a request (default %d; tests only)\n"
         "  --unverified-facebook-ids\n"
         "                         take the Facebook id of \"login_fb\" and \"guardar_id_fb\" as sent (tests\n"
         "                         only: anyone who knows an id opens its account); refused by default\n"
@@ -39,7 +40,7 @@ void usage(const char* program) {
         "  --help                 this text\n"
         "\n"
         "Once listening it prints one line, \"listening on http://127.0.0.1:PORT\", on standard output.\n",
-        program);
+        program, gameserver::limits::REQUEST_SECONDS);
 }
 
 // Room for every connection the server keeps open, its database and its log: a shell's
@@ -67,6 +68,7 @@ struct Options {
     gameserver::Config config;
     int port = 0;
     int threads = 8;
+    int requestSeconds = gameserver::limits::REQUEST_SECONDS;
     std::string portFile;
 };
 
@@ -105,6 +107,8 @@ int parseArguments(int argc, char** argv, Options& o) {
             o.config.questionsDir = value("--questions");
         } else if (arg == "--threads") {
             o.threads = number("--threads", 1, 256);
+        } else if (arg == "--request-seconds") {
+            o.requestSeconds = number("--request-seconds", 1, 3600);
         } else if (arg == "--no-bot") {
             o.config.botAllowed = false;
         } else if (arg == "--password-cost") {
@@ -155,7 +159,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }
-    gameserver::HttpServer http(*service, o.threads);
+    gameserver::HttpServer http(*service, o.threads, o.requestSeconds);
     const int bound = http.bindLoopback(o.port);
     if (bound <= 0) {
         std::fprintf(stderr, "%s: cannot listen on 127.0.0.1:%d\n", argv[0], o.port);

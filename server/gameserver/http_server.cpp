@@ -64,6 +64,7 @@ struct Link {
 struct HttpServer::Impl {
     GameService& service;
     const int threads;
+    const int requestSeconds;
     int listenFd = -1;
 
     // The workers' queue.
@@ -85,7 +86,8 @@ struct HttpServer::Impl {
     std::condition_variable stopAsked;
     bool stopping = false;
 
-    Impl(GameService& s, int t) : service(s), threads(t > 0 ? t : 8) {}
+    Impl(GameService& s, int t, int seconds)
+        : service(s), threads(t > 0 ? t : 8), requestSeconds(seconds > 0 ? seconds : limits::REQUEST_SECONDS) {}
 
     void log(const std::string& line) const { service.log(line); }
 
@@ -246,7 +248,7 @@ struct HttpServer::Impl {
         while (!reaperEnd) {
             linksChanged.wait_for(lock, std::chrono::milliseconds(250));
             const auto now = Steady::now();
-            const auto limit = std::chrono::seconds(limits::REQUEST_SECONDS);
+            const auto limit = std::chrono::seconds(requestSeconds);
             std::vector<Link*> waiting;
             for (auto& entry : links) {
                 Link& link = entry.second;
@@ -309,7 +311,8 @@ void onLibraryError(void* cls, const char* format, va_list ap) {
 
 }  // namespace
 
-HttpServer::HttpServer(GameService& service, int threads) : impl_(std::make_unique<Impl>(service, threads)) {}
+HttpServer::HttpServer(GameService& service, int threads, int requestSeconds)
+    : impl_(std::make_unique<Impl>(service, threads, requestSeconds)) {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -349,7 +352,7 @@ bool HttpServer::run() {
         MHD_OPTION_EXTERNAL_LOGGER, &onLibraryError, &s,                                   //
         MHD_OPTION_LISTEN_SOCKET, s.listenFd,                                              //
         MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits::MAX_CONNECTIONS),       //
-        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(limits::REQUEST_SECONDS),     //
+        MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(s.requestSeconds),            //
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<std::size_t>(limits::CONNECTION_MEMORY),  //
         MHD_OPTION_NOTIFY_COMPLETED, &onCompleted, &s,                                     //
         MHD_OPTION_NOTIFY_CONNECTION, &onConnection, &s,                                   //

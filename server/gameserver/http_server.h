@@ -18,6 +18,8 @@
 //   http.stop(); t.join();
 #include <memory>
 
+#include "gameserver/limits.h"
+
 namespace gameserver {
 
 class GameService;
@@ -27,7 +29,9 @@ public:
     static constexpr const char* GAME_PATH = "/peticion.php";
     static constexpr const char* NOTICE_PATH = "/aviso_dravels.php";
 
-    explicit HttpServer(GameService& service, int threads = 8);
+    // `requestSeconds`: how long a connection has to deliver a whole request (a test may
+    // make it long, to tell the closing of idle connections apart from their time-out).
+    explicit HttpServer(GameService& service, int threads = 8, int requestSeconds = limits::REQUEST_SECONDS);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -1,7 +1,6 @@
 #include "gameserver/quotas.h"
 
-#include <algorithm>
-
+#include "gameserver/counted_keys.h"
 #include "gameserver/limits.h"
 #include "gameserver/messages.h"
 #include "gameserver/request.h"
@@ -32,12 +31,7 @@ void Quotas::take(Quota quota, const std::string& key, std::int64_t now) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto& book = books_[index];
     const auto over = [&](const Window& w) { return now - w.start >= kind.bound.seconds; };
-    if (book.size() >= limits::MAX_COUNTED_KEYS && !book.count(key)) {
-        for (auto it = book.begin(); it != book.end();) it = over(it->second) ? book.erase(it) : std::next(it);
-        if (book.size() >= limits::MAX_COUNTED_KEYS)
-            book.erase(std::min_element(book.begin(), book.end(),
-                                        [](const auto& x, const auto& y) { return x.second.start < y.second.start; }));
-    }
+    makeRoomFor(book, key, over, [](const Window& w) { return w.start; });
     Window& w = book[key];
     if (w.used == 0 || over(w)) w = Window{now, 0};
     if (w.used >= kind.bound.count)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gameserver/counted_keys.h"
+
 namespace gameserver {
 
 std::string throttleKey(const std::string& name) {
@@ -22,17 +24,11 @@ std::int64_t LoginThrottle::waitIn(Book& book, const std::string& key, const lim
 }
 
 void LoginThrottle::failIn(Book& book, const std::string& key, const limits::Backoff& b, std::int64_t now) {
-    if (book.size() >= limits::MAX_COUNTED_KEYS && !book.count(key)) {
-        // Full: the forgotten ones go, else the one that failed longest ago.
-        for (auto it = book.begin(); it != book.end();)
-            it = now - it->second.last >= b.forgetSeconds ? book.erase(it) : std::next(it);
-        if (book.size() >= limits::MAX_COUNTED_KEYS)
-            book.erase(std::min_element(book.begin(), book.end(), [](const auto& x, const auto& y) {
-                return x.second.last < y.second.last;
-            }));
-    }
+    const auto forgotten = [&](const Failures& f) { return now - f.last >= b.forgetSeconds; };
+    // Full: the forgotten ones go, else the one that failed longest ago.
+    makeRoomFor(book, key, forgotten, [](const Failures& f) { return f.last; });
     Failures& f = book[key];
-    if (f.count > 0 && now - f.last >= b.forgetSeconds) f = Failures{};
+    if (f.count > 0 && forgotten(f)) f = Failures{};
     ++f.count;
     f.last = now;
     const int beyond = f.count - b.freeFailures;

@@ -163,7 +163,9 @@ TEST(HostileClients, AFloodOfConnectionsPastTheLimitMakesRoomForANewClient) {
     }
     if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur < wanted)
         GTEST_SKIP() << "this machine allows too few open files";
-    LocalGameServer server;
+    // The flood's connections get far longer than this test may take to deliver their
+    // requests: only closing the oldest can make room for the new client in time.
+    LocalGameServer server(LocalGameServer::Options{"", {"--request-seconds", "600"}});
     ASSERT_TRUE(server.ready()) << server.log();
     std::vector<int> flood;
     for (std::size_t i = 0; i < limits::MAX_CONNECTIONS + 10; ++i) {
@@ -171,12 +173,9 @@ TEST(HostileClients, AFloodOfConnectionsPastTheLimitMakesRoomForANewClient) {
         if (fd >= 0) flood.push_back(fd);
     }
     EXPECT_GT(flood.size(), limits::MAX_CONNECTIONS);
-    // Within a bound far inside the game's 30 s read time-out, though no flooding
-    // connection has used up its own time yet.
-    const auto asked = std::chrono::steady_clock::now();
+    // Answered before the client's own 30 s bound gives up.
     Reply r = postFrom(server, "127.0.0.1", guestBody());
     EXPECT_TRUE(r.ok()) << r.status << " " << r.body;
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
     for (int fd : flood) ::close(fd);
     EXPECT_LT(peakMemoryKiB(server.pid()), 128 * 1024) << "KiB at the peak";
 }

@@ -1,12 +1,14 @@
 // The log-in throttle and the bounds over time, on the service's own clock: delays that
 // grow, a door that opens again when its delay has passed, windows that end; and a log-in
-// that costs one password hash whatever the name.
+// that costs one password hash whatever the name; tables of counts that keep their size.
 #include <atomic>
 #include <thread>
 
 #include "gameserver/limits.h"
 #include "gameserver/messages.h"
+#include "gameserver/quotas.h"
 #include "gameserver/secrets.h"
+#include "gameserver/throttle.h"
 #include "server_fixture.h"
 
 using namespace gameserver;
@@ -124,6 +126,42 @@ TEST_F(ServerThrottle, ABoundRefusesUntilItsWindowEnds) {
         EXPECT_TRUE(c.ask().ok()) << c.what;
     }
     EXPECT_NE(logText().find("too many"), std::string::npos) << logText();
+}
+
+// However many keys a flood brings, a table of counts keeps its bound: a key refused is
+// kept while there is room, and a new key in a full table pushes out the oldest one.
+TEST(CountTables, AFullTableForgetsItsOldestKeyForANewOne) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&, std::int64_t)> use;  // one more under the key
+        std::function<bool(const std::string&, std::int64_t)> refused;
+        int usesToRefuse;
+    };
+    Quotas quotas;
+    LoginThrottle throttle;
+    const auto refusedByQuota = [&](const std::string& key, std::int64_t now) {
+        try {
+            quotas.take(Quota::GuestsPerAddress, key, now);
+            return false;
+        } catch (const Refused&) {
+            return true;
+        }
+    };
+    const Case cases[] = {
+        {"quotas", [&](const std::string& key, std::int64_t now) { refusedByQuota(key, now); }, refusedByQuota,
+         limits::GUESTS_PER_ADDRESS.count},
+        // Each name from an address of its own, so that only the names' table fills.
+        {"log-in throttle", [&](const std::string& key, std::int64_t now) { throttle.attempt(key, key, now); },
+         [&](const std::string& key, std::int64_t now) { return throttle.attempt(key, key, now) > 0; },
+         limits::LOGIN_PER_ACCOUNT.freeFailures + 1},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.usesToRefuse; ++i) c.use("oldest", 0);
+        for (std::size_t i = 1; i < limits::MAX_COUNTED_KEYS; ++i) c.use("key" + std::to_string(i), 1);
+        EXPECT_TRUE(c.refused("oldest", 1)) << c.what << ": kept while the table has room";
+        c.use("newest", 1);
+        EXPECT_FALSE(c.refused("oldest", 1)) << c.what << ": the oldest key was kept past the bound";
+    }
 }
 
 }  // namespace
