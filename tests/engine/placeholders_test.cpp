@@ -237,6 +237,15 @@ TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
         {"sound sonido/a.mp3 0 440", ""},
         {"sound sonido/a.mp3 100 5", ""},
         {"sound sonido/a.mp3 100", ""},
+        {"colour red", "two words"},
+        {"colour red ff0000 ff", "two words"},
+        {"colour red f00", "rrggbb"},
+        {"colour red -fffff", "rrggbb"},
+        {"glyph star 110000", "code point"},
+        {"glyph star e83g", "code point"},
+        {"font words nada.ttf", "cannot read the font"},
+        {"font titles nada.ttf", "words or icons"},
+        {"texts es nada.plist", "cannot read the text table"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linea);
@@ -445,4 +454,8 @@ TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLangua
         EXPECT_NE(dibujar(std::string(c.linea) + "\n"), 0);
         EXPECT_NE(printed.find(c.motivo), std::string::npos) << printed;
     }
+    // Words taken from a text table need a words font as much as literal ones.
+    const std::string sinFuente = std::string(kRecursos).substr(std::string(kRecursos).find('\n') + 1);
+    EXPECT_NE(run(sinFuente + "image {lang}/x.png 30 30 look=picture colour=green text=bien\n"), 0);
+    EXPECT_NE(printed.find("without a words font"), std::string::npos) << printed;
 }
