@@ -404,11 +404,13 @@ TEST_F(PlaceholdersDrawnTest, StatesAPlayerMustTellApartDifferWhereTheirMarkIs) 
               0)
         << printed;
     const testkit::Shot si = leer("img/si.png", 60, 60), no = leer("img/no.png", 60, 60);
+    ASSERT_FALSE(no.empty());
     EXPECT_GT(si.count(eng::Color3B::WHITE, 20, eng::Rect(15, 15, 30, 30)), 40u);
-    EXPECT_EQ(distintos(no, no, 0, 0, 60, 60), 0);
     const eng::Color4B centro = no.pixel(30, 30);
-    for (const auto& [x, y] : {std::pair{20, 35}, std::pair{30, 40}, std::pair{42, 22}})
-        EXPECT_EQ(no.pixel(x, y), centro) << x << ", " << y;
+    int otros = 0;
+    for (int y = 14; y < 46; ++y)
+        for (int x = 14; x < 46; ++x) otros += no.pixel(x, y) == centro ? 0 : 1;
+    EXPECT_EQ(otros, 0) << "something is drawn inside the box that is off";
 }
 
 TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLanguagesWords) {
