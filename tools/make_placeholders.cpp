@@ -40,6 +40,7 @@
 #include "placeholder_art.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -323,6 +324,13 @@ bool wordsIn(const Drawing& drawing, const Description& d, const std::string& la
     return true;
 }
 
+// The look a description draws in `language`, its words in place, checked against what
+// it is drawn with (the words' font too, whether the words are literal or from a table).
+bool lookIn(const Drawing& drawing, const Description& d, const std::string& language, art::Look& look,
+            std::string& why) {
+    return wordsIn(drawing, d, language, look, why) && drawing.painter.check(look, why);
+}
+
 // Adds a frame ("name" or "name=label"); false (with the reason) for a name the sheet has
 // already, a bad label or too many frames.
 bool addFrame(Sheet& sheet, const std::string& token, int w, int h, const Description& d, double progress,
@@ -431,16 +439,18 @@ bool readTexts(const fs::path& path, std::map<std::string, std::string>& out, st
 }
 
 unsigned long hexNumber(const std::string& text, bool& ok) {
-    char* end = nullptr;
-    const unsigned long v = std::strtoul(text.c_str(), &end, 16);
-    ok = !text.empty() && end && *end == '\0';
-    return v;
+    ok = !text.empty() && text.size() <= 8 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return ok ? std::strtoul(text.c_str(), nullptr, 16) : 0;
 }
 
 // The resource lines: fonts, palette, glyphs, text tables.
 bool readResource(std::istringstream& in, const std::string& kind, Drawing& drawing, std::string& why) {
-    std::string a, b;
-    if (!(in >> a >> b)) return false;
+    std::string a, b, more;
+    if (!(in >> a >> b) || in >> more) {
+        why = kind + " takes two words";
+        return false;
+    }
     bool ok = false;
     if (kind == "font") {
         const fs::path file = drawing.base / b;
@@ -451,13 +461,19 @@ bool readResource(std::istringstream& in, const std::string& kind, Drawing& draw
     }
     if (kind == "colour") {
         const unsigned long v = hexNumber(b, ok);
-        if (!ok || b.size() != 6) return false;
+        if (!ok || b.size() != 6) {
+            why = "a colour is rrggbb in hex, not \"" + b + "\"";
+            return false;
+        }
         drawing.painter.setColour(a, {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0});
         return true;
     }
     if (kind == "glyph") {
         const unsigned long v = hexNumber(b, ok);
-        if (!ok || v == 0 || v > 0x10ffff) return false;
+        if (!ok || v == 0 || v > 0x10ffff) {
+            why = "a glyph is a code point in hex, not \"" + b + "\"";
+            return false;
+        }
         drawing.painter.setGlyph(a, static_cast<unsigned>(v));
         return true;
     }
@@ -479,7 +495,6 @@ bool makeImage(std::istringstream& in, const fs::path& out, const fs::path& art,
     int w = 0, h = 0;
     Description d;
     if (!(in >> path >> w >> h) || !sizeOk(w, h) || !readDescription(in, d, nullptr, why)) return false;
-    if (d.any && !drawing.painter.check(d.look, why)) return false;
     const std::size_t at = path.find("{lang}");
     if (at != std::string::npos && drawing.languages.empty()) {
         why = "{lang} without texts lines";
@@ -490,7 +505,7 @@ bool makeImage(std::istringstream& in, const fs::path& out, const fs::path& art,
     for (const std::string& language : languages) {
         const std::string one = at == std::string::npos ? path : path.substr(0, at) + language + path.substr(at + 6);
         art::Look look;
-        if (!wordsIn(drawing, d, language, look, why)) return false;
+        if (d.any && !lookIn(drawing, d, language, look, why)) return false;
         // A copy in the shared image folder (from an older package) would come first in the
         // resource order and hide the language copies.
         if (at != std::string::npos && isArt(art, "img/" + fs::path(one).filename().string()) == false) {
@@ -525,7 +540,8 @@ bool readLine(std::istringstream& in, const std::string& kind, const fs::path& o
         if (!(in >> plist >> pattern >> first >> last >> w >> h) || !validPattern(pattern) || first < 0 ||
             last < first || last - first >= 1024 || !sizeOk(w, h) || !readDescription(in, d, nullptr, why))
             return false;
-        if (d.any && (!drawing.painter.check(d.look, why) || !wordsIn(drawing, d, "", d.look, why))) return false;
+        art::Look look;
+        if (d.any && !lookIn(drawing, d, "", look, why)) return false;
         if (!sheets.count(plist)) order.push_back(plist);
         Sheet& sheet = sheets[plist];
         for (int i = first; i <= last; ++i) {
@@ -540,7 +556,8 @@ bool readLine(std::istringstream& in, const std::string& kind, const fs::path& o
         Description d;
         std::vector<std::string> names;
         if (!(in >> plist >> w >> h) || !sizeOk(w, h) || !readDescription(in, d, &names, why)) return false;
-        if (d.any && (!drawing.painter.check(d.look, why) || !wordsIn(drawing, d, "", d.look, why))) return false;
+        art::Look look;
+        if (d.any && !lookIn(drawing, d, "", look, why)) return false;
         if (!sheets.count(plist)) order.push_back(plist);
         Sheet& sheet = sheets[plist];
         for (const std::string& name : names)

@@ -498,6 +498,19 @@ void paintSpinner(const Canvas& v) {
     if (v.glyph(0)) iconGlyph(cr, v.icf, v.glyph(0), v.cx, v.cy, v.side * 0.32, v.c);
 }
 
+// What draws each kind; null for a kind there is none of.
+using PaintKind = void (*)(const Canvas&);
+PaintKind painterOf(const std::string& kind) {
+    static const std::map<std::string, PaintKind> kPainters = {
+        {"background", paintBackground}, {"help", paintHelp},       {"panel", paintPanel},
+        {"button", paintButton},         {"key", paintButton},       {"icon", paintDisc},
+        {"marker", paintDisc},           {"badge", paintDisc},       {"switch", paintSwitch},
+        {"tag", paintTag},               {"picture", paintPicture},  {"spinner", paintSpinner},
+    };
+    const auto p = kPainters.find(kind);
+    return p == kPainters.end() ? nullptr : p->second;
+}
+
 }  // namespace
 
 Painter::Painter() : fonts_(std::make_unique<Fonts>()) {
@@ -526,10 +539,7 @@ bool Painter::setIconFont(const std::string& path, std::string& why) {
 }
 
 bool Painter::check(const Look& look, std::string& why) const {
-    static const char* kKinds[] = {"background", "panel", "button", "icon", "marker", "badge",
-                                   "switch",     "tag",   "picture", "help", "key",    "spinner"};
-    if (std::find_if(std::begin(kKinds), std::end(kKinds), [&](const char* k) { return look.kind == k; }) ==
-        std::end(kKinds)) {
+    if (!painterOf(look.kind)) {
         why = "unknown look \"" + look.kind + "\"";
         return false;
     }
@@ -585,14 +595,8 @@ std::vector<unsigned char> Painter::draw(const Look& look, int w, int h, int cha
     v.cx = w / 2.0;
     v.cy = h / 2.0;
     v.progress = progress;
-    static const std::map<std::string, void (*)(const Canvas&)> kPainters = {
-        {"background", paintBackground}, {"help", paintHelp},       {"panel", paintPanel},
-        {"button", paintButton},         {"key", paintButton},       {"icon", paintDisc},
-        {"marker", paintDisc},           {"badge", paintDisc},       {"switch", paintSwitch},
-        {"tag", paintTag},               {"picture", paintPicture},  {"spinner", paintSpinner},
-    };
     if (look.kind == "help") paintBackground(v);
-    kPainters.at(look.kind)(v);
+    painterOf(look.kind)(v);
     cairo_destroy(v.cr);
     cairo_surface_flush(surface);
 

@@ -237,6 +237,15 @@ TEST_F(PlaceholdersTest, RefusesALineItCannotMakeAndSaysWhichOne) {
         {"sound sonido/a.mp3 0 440", ""},
         {"sound sonido/a.mp3 100 5", ""},
         {"sound sonido/a.mp3 100", ""},
+        {"colour red", "two words"},
+        {"colour red ff0000 ff", "two words"},
+        {"colour red f00", "rrggbb"},
+        {"colour red -fffff", "rrggbb"},
+        {"glyph star 110000", "code point"},
+        {"glyph star e83g", "code point"},
+        {"font words nada.ttf", "cannot read the font"},
+        {"font titles nada.ttf", "words or icons"},
+        {"texts es nada.plist", "cannot read the text table"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linea);
@@ -395,11 +404,13 @@ TEST_F(PlaceholdersDrawnTest, StatesAPlayerMustTellApartDifferWhereTheirMarkIs) 
               0)
         << printed;
     const testkit::Shot si = leer("img/si.png", 60, 60), no = leer("img/no.png", 60, 60);
+    ASSERT_FALSE(no.empty());
     EXPECT_GT(si.count(eng::Color3B::WHITE, 20, eng::Rect(15, 15, 30, 30)), 40u);
-    EXPECT_EQ(distintos(no, no, 0, 0, 60, 60), 0);
     const eng::Color4B centro = no.pixel(30, 30);
-    for (const auto& [x, y] : {std::pair{20, 35}, std::pair{30, 40}, std::pair{42, 22}})
-        EXPECT_EQ(no.pixel(x, y), centro) << x << ", " << y;
+    int otros = 0;
+    for (int y = 14; y < 46; ++y)
+        for (int x = 14; x < 46; ++x) otros += no.pixel(x, y) == centro ? 0 : 1;
+    EXPECT_EQ(otros, 0) << "something is drawn inside the box that is off";
 }
 
 TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLanguagesWords) {
@@ -445,4 +456,8 @@ TEST_F(PlaceholdersDrawnTest, APictureWithWordsHasACopyPerLanguageWithThatLangua
         EXPECT_NE(dibujar(std::string(c.linea) + "\n"), 0);
         EXPECT_NE(printed.find(c.motivo), std::string::npos) << printed;
     }
+    // Words taken from a text table need a words font as much as literal ones.
+    const std::string sinFuente = std::string(kRecursos).substr(std::string(kRecursos).find('\n') + 1);
+    EXPECT_NE(run(sinFuente + "image {lang}/x.png 30 30 look=picture colour=green text=bien\n"), 0);
+    EXPECT_NE(printed.find("without a words font"), std::string::npos) << printed;
 }

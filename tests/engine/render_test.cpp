@@ -480,6 +480,18 @@ TEST_F(RenderTest, AnEditBoxBackgroundIsANineSliceItsEdgesKeepTheirWidth) {
     EXPECT_TRUE(near(shot.at(395, 130), kBlue));
 }
 
+TEST_F(RenderTest, AnEditBoxBackgroundWhoseSideIsNoMultipleOfThreeShowsNoSeams) {
+    // A third of 31 pixels ends inside a pixel: the pieces meeting there must cover it
+    // whole, or a line of the red behind shows through the blue box.
+    scene->addChild(eng::LayerColor::create(Color4B(255, 0, 0, 255)));
+    eng::EditBox* box = eng::EditBox::create(eng::Size(300, 61), image("tercio.png", 31, 31, Color4B(0, 0, 255, 255)));
+    box->setAnchorPoint(Vec2(0, 0));
+    box->setPosition(100, 100);
+    scene->addChild(box);
+    Shot shot = draw();
+    EXPECT_EQ(shot.count(kBlue, 6, Rect(100, 100, 300, 61)), 300u * 61u);
+}
+
 TEST_F(RenderTest, ATransitionShowsWhatItsScenesShowMidway) {
     scene->addChild(eng::LayerColor::create(Color4B(0, 0, 255, 255)));
     eng::Director::instance().runWithScene(scene);

@@ -76,6 +76,12 @@ expect_screen "the entry screen shows its guest row" "$work/entry-server.png" 85
 click 240 375  # "Play as a guest"
 expect_log "idUsuario"
 expect_main_screen
+# The comparison's leeway for the window's scaling still tells the screens apart: the main
+# screen on show does not pass for the entry screen's picture at the point that checks it.
+if screen_matches "$work/entry-server.png" 85,380; then
+  fail "the main screen passes for the entry screen at (85, 380)"
+fi
+echo "window test: the main screen does not pass for the entry screen"
 stop_game
 
 # Typing: a click on an edit box gives it the keyboard, and what is typed goes into the box

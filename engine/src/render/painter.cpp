@@ -161,6 +161,12 @@ void Painter::drawBox(const BoxStep& b, double alpha) {
     cairo_matrix_t m;
     cairo_matrix_init(&m, 1, 0, 0, -1, 0, cs.height);
     cairo_transform(cr_, &m);
+    // The pieces are added up in a group of the box's size: where two meet inside a
+    // pixel their coverages sum to the whole, so no seam lets the screen behind show.
+    cairo_rectangle(cr_, 0, 0, cs.width, cs.height);
+    cairo_clip(cr_);
+    cairo_push_group(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
             const double sw = srcX[col + 1] - srcX[col], sh = srcY[row + 1] - srcY[row];
@@ -173,9 +179,11 @@ void Painter::drawBox(const BoxStep& b, double alpha) {
             cairo_scale(cr_, dw / sw, dh / sh);
             cairo_set_source_surface(cr_, img, -srcX[col], -srcY[row]);
             cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-            cairo_paint_with_alpha(cr_, alpha);
+            cairo_paint(cr_);
             cairo_restore(cr_);
         }
+    cairo_pop_group_to_source(cr_);
+    cairo_paint_with_alpha(cr_, alpha);
     cairo_restore(cr_);
 }
 
